@@ -1,0 +1,27 @@
+# Numbers: the x86-64 baseline with no contraction of float expressions, so the float
+# arithmetic written in the code is the arithmetic that runs. Wider instruction sets are
+# used only through runtime dispatch inside the engine.
+add_compile_options(-ffp-contract=off)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    add_compile_options(-march=x86-64 -mtune=generic)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+if(MELOGRA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(MELOGRA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "MELOGRA_FUZZ needs clang (libFuzzer)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Warnings for our own targets only; JUCE's headers come in as system headers.
+function(melogra_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()

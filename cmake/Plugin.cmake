@@ -1,0 +1,21 @@
+# Both deliverables, the VST3 plug-in and the standalone application, from one plug-in target.
+juce_add_plugin(MelograMidi
+    PRODUCT_NAME "MELOGRA MIDI"
+    COMPANY_NAME "RUVOL"
+    VERSION 1.0.0
+    PLUGIN_MANUFACTURER_CODE RUVL
+    PLUGIN_CODE MLGR
+    FORMATS VST3 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx Tools
+    VST3_AUTO_MANIFEST FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    DESCRIPTION "MELOGRA MIDI")
+
+target_sources(MelograMidi PRIVATE processor/PluginEntry.cpp)
+target_link_libraries(MelograMidi PRIVATE mg_program melogra_juce)
+melogra_warnings(MelograMidi)

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "processor/NoteSettings.h"
+#include "processor/PreviewVoice.h"
+#include "transcription/Result.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The one audio processor of the program. Its public members are the interface the editor
+// reads and writes directly; the guard of each is noted beside it:
+//   [atomic]   sequentially consistent atomic, any thread
+//   [lock]     only while holding dataLock (readers copy the pointer, writers swap it)
+//   [message]  message thread only
+//   [audio]    audio side only (processBlock, and prepareToPlay while no block runs)
+// dataLock is not re-entrant and is never held across a call that takes it again.
+class MelograProcessor : public juce::AudioProcessor,
+                         public juce::Thread
+{
+public:
+    MelograProcessor();
+    ~MelograProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The analysis thread.
+    void run() override;
+
+    //==============================================================================
+    // Parameters
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void setParameterValue (const juce::String& id, float value);
+
+    // Analysis
+    void startAnalysis();
+
+    // Results, note lists, edits and undo
+    std::shared_ptr<const mg::Result> getResult() const;
+    juce::String getAudioFileName() const;
+    bool hasEdits() const;
+    void publishNotes();
+    void commitEdit (std::vector<mg::Note> notes);
+    bool undo();
+    bool redo();
+    void clearEdits();
+
+    // Note building
+    std::vector<mg::Note> buildNotes() const;
+    mg::NoteSettings getNoteSettings() const;
+    double getEffectiveBpm() const;
+
+    // Sample loading and export
+    juce::String loadAudioFile (const juce::File& file);
+    juce::File exportMidiFile (const std::vector<mg::Note>& notes);
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;          // JUCE's own guard
+
+    std::atomic<float> progress { 0.0f };                   // [atomic]
+    std::atomic<bool> analysing { false };                  // [atomic]
+    std::atomic<int> generation { 0 };                      // [atomic] only grows
+    std::atomic<bool> restoredDecode { false };             // [atomic]
+    std::atomic<bool> playing { false };                    // [atomic]
+    std::atomic<bool> looping { true };                     // [atomic]
+    std::atomic<int> listenMode { 1 };                      // [atomic] 0 audio, 1 notes, 2 both
+    std::atomic<double> playPosition { 0.0 };               // [atomic] seconds of the sample
+    std::atomic<float> outputPeak { 0.0f };                 // [atomic]
+
+    juce::ValueTree uiState { "UI" };                       // [message]
+
+    juce::SpinLock dataLock;
+
+    std::shared_ptr<juce::AudioBuffer<float>> audioBuffer;  // [lock]
+    std::atomic<int> audioNumSamples { 0 };                 // [atomic] stored while holding dataLock
+    std::atomic<double> audioSampleRate { 44100.0 };        // [atomic] stored while holding dataLock
+    juce::String audioFileName;                             // [lock]
+    juce::File audioFile;                                   // [lock]
+    std::shared_ptr<const mg::Result> result;               // [lock]
+    std::shared_ptr<std::vector<float>> waveform;           // [lock]
+    std::shared_ptr<const std::vector<mg::Note>> publishedNotes; // [lock]
+    std::shared_ptr<const std::vector<mg::Note>> editedNotes;    // [lock]
+    std::vector<std::shared_ptr<const std::vector<mg::Note>>> undoStack; // [message]
+    std::vector<std::shared_ptr<const std::vector<mg::Note>>> redoStack; // [message]
+    std::vector<mg::Note> pendingEdits;                     // [lock]
+
+    std::atomic<double> bpmOverride { 0.0 };                // [atomic] 0 = automatic
+    std::atomic<double> hostBpm { 0.0 };                    // [atomic] 0 = none
+
+    double hostSampleRate = 48000.0;                        // [audio]
+    PreviewVoice voices[32];                                // [audio]
+
+private:
+    void loadTheme();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MelograProcessor)
+};

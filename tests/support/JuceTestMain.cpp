@@ -1,0 +1,50 @@
+// Test entry point for every test program that uses JUCE: runs the tests inside an
+// initialised JUCE (processors own timers and async updaters), turns JUCE assertions into
+// test failures, and points the user's home at a fresh temporary folder so that no test
+// touches the real documents folder.
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace
+{
+class FailingLogger : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+    }
+};
+
+juce::File makeTemporaryHome()
+{
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("melogra-test-home")
+                    .getNonexistentChildFile ("home", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    unsetenv ("XDG_DOCUMENTS_DIR");
+    return home;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto home = makeTemporaryHome();
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int status = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        FailingLogger logger;
+        juce::Logger::setCurrentLogger (&logger);
+        status = RUN_ALL_TESTS();
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
+    home.deleteRecursively();
+    return status;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every fuzz target built in BUILD_DIR for SECONDS each, on a fresh seed corpus.
+set -euo pipefail
+BUILD=$1
+SECONDS_EACH=${2:-45}
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+shopt -s nullglob
+status=0
+for fuzzer in "$BUILD"/tests/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    corpus="$BUILD/fuzz-corpus/$name"
+    rm -rf "$corpus"; mkdir -p "$corpus"
+    if [ -x "$ROOT/tools/fuzz-seeds/$name.sh" ]; then
+        "$ROOT/tools/fuzz-seeds/$name.sh" "$corpus"
+    fi
+    echo "-- $name (${SECONDS_EACH}s, $(ls "$corpus" | wc -l) seeds)"
+    if ! "$fuzzer" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$BUILD/fuzz-corpus/$name-" "$corpus" > "$BUILD/fuzz-corpus/$name.log" 2>&1; then
+        tail -50 "$BUILD/fuzz-corpus/$name.log"
+        status=1
+    else
+        grep -E 'stat::number_of_executed_units|Done' "$BUILD/fuzz-corpus/$name.log" | tail -2
+    fi
+done
+exit $status

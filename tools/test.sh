@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: the normal build, then the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang), then bounded fuzzing runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=${JOBS:-$(nproc)}
+
+tools/setup.sh
+
+gen=()
+command -v ninja >/dev/null && gen=(-G Ninja)
+
+echo "== build (release)"
+cmake -S . -B build/release "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DMELOGRA_BENCH=ON
+cmake --build build/release -j "$JOBS"
+
+echo "== build (clang, address + undefined sanitizers, fuzz targets)"
+cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DMELOGRA_SANITIZE=ON -DMELOGRA_FUZZ=ON -DMELOGRA_BENCH=OFF
+cmake --build build/sanitize -j "$JOBS"
+
+echo "== tests (release)"
+(cd build/release && xvfb-run -a ctest --output-on-failure -j "$JOBS")
+
+echo "== tests (sanitizers)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build/sanitize && xvfb-run -a ctest --output-on-failure -j "$JOBS" -LE nosanitize)
+
+echo "== fuzzing (bounded)"
+"$ROOT/tools/run_fuzzers.sh" "$ROOT/build/sanitize" "${FUZZ_SECONDS:-45}"
