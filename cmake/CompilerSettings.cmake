@@ -14,6 +14,12 @@ if(MELOGRA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(MELOGRA_TSAN "Build with ThreadSanitizer (for the concurrency tests)" OFF)
+if(MELOGRA_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(MELOGRA_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "MELOGRA_FUZZ needs clang (libFuzzer)")
