@@ -249,9 +249,11 @@ bool readImage (ByteReader& in, Staging& s)
     if (! in.readU32 (opCount) || ! in.canHold (opCount, minOpRecordBytes))
         return false;
 
-    s.ops.resize (opCount);
-    for (auto& op : s.ops)
-        if (! readOp (in, op, tensorCount))
+    // Each operation owns 13 small vectors, far more memory than its smallest record, so
+    // operations are built one record at a time rather than all up front.
+    s.ops.reserve (opCount);
+    for (uint32_t i = 0; i < opCount; ++i)
+        if (! readOp (in, s.ops.emplace_back(), tensorCount))
             return false;
 
     for (auto& index : s.outputs)
