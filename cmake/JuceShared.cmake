@@ -8,7 +8,9 @@ set(MELOGRA_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_LOG_ASSERTIONS=1
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    # VST3 hosting is compiled in for the host-level tests, which load the built plug-in.
+    JUCE_PLUGINHOST_VST3=1)
 
 function(melogra_add_juce_library target)
     cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
