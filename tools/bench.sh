@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in the release build and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh
+gen=()
+command -v ninja >/dev/null && gen=(-G Ninja)
+cmake -S . -B build/release "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DMELOGRA_BENCH=ON
+cmake --build build/release -j "$(nproc)"
+shopt -s nullglob
+for b in build/release/bench/bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" "$@"
+done
