@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Renders the transcription test fixtures with a real synthesiser (FluidSynth with the
+# FluidR3 General MIDI sound font) from the MIDI written by make_transcription_midi.py:
+#   melody.flac  piano melody, 44.1 kHz stereo (exercises down-mixing, pre-filter, resampling)
+#   bass.flac    finger bass line, 22050 Hz mono
+#   chords.flac  block piano chords, 22050 Hz mono
+# plus NAME.notes.csv, the written notes. Needs fluidsynth, fluid-soundfont-gm, sox, flac
+# and python3-mido (all in tools/setup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+OUT=tests/transcription/fixtures
+SOUNDFONT=${SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+/usr/bin/python3 tools/make_transcription_midi.py "$WORK"
+
+render() # name, sox output options
+{
+    local name=$1; shift
+    # No reverb or chorus: the written notes are then the whole truth of the audio.
+    fluidsynth -ni -q -R 0 -C 0 -g 0.6 -r 44100 -F "$WORK/$name.wav" "$SOUNDFONT" "$WORK/$name.mid"
+    sox "$WORK/$name.wav" "$@" "$OUT/$name.flac"
+    cp "$WORK/$name.notes.csv" "$OUT/$name.notes.csv"
+}
+
+render melody -c 2 -r 44100 -b 16
+render bass -c 1 -r 22050 -b 16
+render chords -c 1 -r 22050 -b 16
+
+ls -l "$OUT"
