@@ -113,5 +113,28 @@ public:
 private:
     void loadTheme();
 
+    // Preview (Preview.cpp). The scratch signals are sized by prepareToPlay, so that
+    // processBlock never allocates for the blocks the host announced.
+    void storeHostTempo (double bpm) noexcept;
+    void renderMidiPreview (const std::vector<mg::Note>& notes, float* left, float* right, int numSamples,
+                            double startTime, double endTime, double dt);
+    std::vector<float> previewLeft = std::vector<float> (1024);  // [audio]
+    std::vector<float> previewRight = std::vector<float> (1024); // [audio]
+
+    // Saved state (SavedState.cpp): what a restored state asked for that the processor does
+    // not hold yet (its sample did not reload, or its analysis has not ended). Saving writes
+    // these values in place of the live ones until they are in effect.
+    struct RestoredSample
+    {
+        bool pending = false;
+        std::weak_ptr<juce::AudioBuffer<float>> sample; // the sample loaded right after the restore
+        bool reloaded = false;
+        double bpm = 0.0;
+        bool decoded = false;
+        juce::String edits;
+    };
+    RestoredSample restoredSample;                                // [message]
+    bool restoredSampleIsPending (const std::shared_ptr<juce::AudioBuffer<float>>& sample, bool hasResult);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MelograProcessor)
 };

@@ -1,0 +1,208 @@
+// The plug-in state: the parameters with the "UI" tree as the last child of one
+// "MELOGRAPARAMS" element, in JUCE's binary XML wrapping. Restoring reloads the sample and,
+// when the saved state was decoded, runs the analysis again; the saved edits wait in
+// pendingEdits for that analysis.
+#include "processor/MelograProcessor.h"
+
+#include "processor/EditsString.h"
+#include "processor/TempoRange.h"
+
+#include <cmath>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+const juce::Identifier stateType ("MELOGRAPARAMS");
+const juce::Identifier uiType ("UI");
+
+// Our state holds about ten elements. JUCE's XML reader and the tree code recurse once per
+// level of nesting, so a block that could nest deeper than this is refused before parsing.
+constexpr int maxStateElements = 1024;
+
+// The checks JUCE's getXmlFromBinary makes on the wrapping, plus what its parser assumes:
+// valid UTF-8 text and a bounded number of elements ('<' not followed by '/', '?' or '!'
+// counts as one, wherever it stands, which bounds the depth from above).
+bool isParsableStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return false;
+    const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declared <= 0)
+        return false;
+
+    const auto length = juce::jmin (sizeInBytes - 8, declared);
+    const auto* text = bytes + 8;
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+
+    int elements = 0;
+    for (int i = 0; i < length && text[i] != 0; ++i)
+        if (text[i] == '<')
+        {
+            const char next = i + 1 < length ? text[i + 1] : 0;
+            if (next != '/' && next != '?' && next != '!' && ++elements > maxStateElements)
+                return false;
+        }
+    return true;
+}
+
+// A number read back from the state; anything that isn't a finite number counts as absent.
+double finiteNumber (const juce::var& value, double fallback)
+{
+    if (value.isVoid())
+        return fallback;
+    const auto number = (double) value;
+    return std::isfinite (number) ? number : fallback;
+}
+
+// The values of a restored tree that other code reads as numbers stay finite and in range:
+// a non-finite "scale" or parameter value counts as absent, "theme" is 0..2 as in tema.txt.
+void removeNonFiniteNumbers (juce::ValueTree& ui, juce::ValueTree& parameterTree)
+{
+    if (ui.hasProperty ("theme"))
+    {
+        const auto theme = finiteNumber (ui["theme"], std::nan (""));
+        if (std::isnan (theme))
+            ui.removeProperty ("theme", nullptr);
+        else
+            ui.setProperty ("theme", (int) juce::jlimit (0.0, 2.0, theme), nullptr);
+    }
+    if (ui.hasProperty ("scale") && ! std::isfinite (finiteNumber (ui["scale"], std::nan (""))))
+        ui.removeProperty ("scale", nullptr);
+
+    for (auto child : parameterTree)
+        if (child.hasProperty ("value") && ! std::isfinite (finiteNumber (child["value"], std::nan (""))))
+            child.removeProperty ("value", nullptr); // the parameter takes its default
+}
+
+// The loader opens only what this says: an absolute path naming a regular file (never a
+// directory, FIFO or device, which could block or never end).
+bool isRestorableSamplePath (const juce::String& path)
+{
+    if (path.isEmpty() || path.startsWithChar ('~') || ! juce::File::isAbsolutePath (path))
+        return false;
+#if JUCE_WINDOWS
+    return juce::File (path).existsAsFile();
+#else
+    struct stat info {};
+    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+} // namespace
+
+bool MelograProcessor::restoredSampleIsPending (const std::shared_ptr<juce::AudioBuffer<float>>& sample,
+                                                bool hasResult)
+{
+    auto& restored = restoredSample;
+    if (! restored.pending)
+        return false;
+
+    // A sample loaded since replaces what the restore asked for; an analysis of the restored
+    // sample has taken the edits over (the sample is the same, and a result exists).
+    const bool sameSample = ! restored.sample.owner_before (sample) && ! sample.owner_before (restored.sample);
+    if (! sameSample || (restored.reloaded && hasResult))
+        restored = {};
+
+    return restored.pending;
+}
+
+void MelograProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    auto oldUi = state.getChildWithName (uiType);
+    if (oldUi.isValid())
+        state.removeChild (oldUi, nullptr);
+
+    std::shared_ptr<juce::AudioBuffer<float>> sample;
+    std::shared_ptr<const mg::Result> analysed;
+    std::shared_ptr<const std::vector<mg::Note>> edited;
+    {
+        const juce::SpinLock::ScopedLockType lock (dataLock);
+        sample = audioBuffer;
+        analysed = result;
+        edited = editedNotes;
+    }
+
+    // Until a restored state is in effect, its tempo, decode flag and edits are saved in
+    // place of the live ones, so that saving again never loses them.
+    const bool pending = restoredSampleIsPending (sample, analysed != nullptr);
+    const bool tempoPending = pending && ! restoredSample.reloaded;
+
+    uiState.setProperty ("listen", listenMode.load(), nullptr);
+    uiState.setProperty ("loop", looping.load(), nullptr);
+    uiState.setProperty ("bpm", tempoPending ? restoredSample.bpm : bpmOverride.load(), nullptr);
+    uiState.setProperty ("decoded", pending ? restoredSample.decoded : analysed != nullptr, nullptr);
+    uiState.setProperty ("edits", pending ? restoredSample.edits
+                                          : (edited != nullptr ? mg::editsToString (*edited) : juce::String()),
+                         nullptr);
+
+    state.appendChild (uiState.createCopy(), nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MelograProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (! isParsableStateBlock (data, sizeInBytes))
+        return;
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+        return;
+
+    // The tag may come in another letter case; the parameter state keeps its own type.
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    auto ui = tree.getChildWithName (uiType);
+    if (ui.isValid())
+    {
+        uiState = ui.createCopy();
+        tree.removeChild (ui, nullptr);
+    }
+    removeNonFiniteNumbers (uiState, tree);
+    parameters.replaceState (tree);
+
+    listenMode = (int) juce::jlimit (0.0, 2.0, finiteNumber (uiState["listen"], 1.0));
+    looping = (bool) uiState.getProperty ("loop", true);
+
+    // Everything the reload needs is read before it: the load rewrites "file".
+    const auto path = uiState["file"].toString();
+    const auto restoredBpm = finiteNumber (uiState["bpm"], 0.0);
+    const auto bpm = mg::isUsableBpm (restoredBpm) ? restoredBpm : 0.0; // otherwise automatic
+    const bool decoded = (bool) uiState.getProperty ("decoded", false);
+    auto edits = mg::editsFromString (uiState["edits"].toString());
+
+    const bool reloaded = isRestorableSamplePath (path) && loadAudioFile (juce::File (path)).isEmpty();
+
+    RestoredSample restored;
+    restored.pending = true;
+    restored.reloaded = reloaded;
+    restored.bpm = bpm;
+    restored.decoded = decoded;
+    restored.edits = mg::editsToString (edits);
+    {
+        const juce::SpinLock::ScopedLockType lock (dataLock);
+        restored.sample = audioBuffer;
+    }
+    restoredSample = std::move (restored);
+
+    if (! reloaded)
+        return; // the previous sample (if any) stays; the restored values wait in restoredSample
+
+    bpmOverride = bpm;
+    {
+        const juce::SpinLock::ScopedLockType lock (dataLock);
+        pendingEdits.swap (edits);
+    }
+    if (decoded)
+    {
+        restoredDecode = true;
+        startAnalysis();
+    }
+}
