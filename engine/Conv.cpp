@@ -111,15 +111,41 @@ namespace
         return g;
     }
 
-    // Row h of channel c of item n goes to row h + top, starting at column left.
-    std::vector<float> padInput (const Geometry& g, const Tensor& x)
+    // Scratch memory of the calling thread, kept between convolutions so that the large
+    // padded copies don't fault in fresh pages on every call. Every element the loops
+    // read is written before use.
+    std::vector<float>& scratch (int which, size_t size)
+    {
+        thread_local std::vector<float> buffers[2];
+        auto& b = buffers[which];
+        if (b.size() < size)
+            b.resize (size);
+        return b;
+    }
+
+    // Row h of channel c of item n goes to row h + top, starting at column left; the rest
+    // of the buffer is zero.
+    const float* padInput (const Geometry& g, const Tensor& x)
     {
         const auto& s = g.shape;
-        std::vector<float> padded ((size_t) (s.items * s.inChannels * s.paddedHeight * s.paddedWidth), 0.0f);
+        float* padded = scratch (0, (size_t) (s.items * s.inChannels * s.paddedHeight * s.paddedWidth)).data();
+        const int64_t right = s.paddedWidth - g.padLeft - g.width;
         for (int64_t map = 0; map < s.items * s.inChannels; ++map)
-            for (int64_t h = 0; h < g.height; ++h)
-                std::copy_n (x.floatData.data() + (map * g.height + h) * g.width, g.width,
-                             padded.data() + (map * s.paddedHeight + h + g.padTop) * s.paddedWidth + g.padLeft);
+        {
+            for (int64_t r = 0; r < s.paddedHeight; ++r)
+            {
+                float* row = padded + (map * s.paddedHeight + r) * s.paddedWidth;
+                const int64_t h = r - g.padTop;
+                if (h < 0 || h >= g.height)
+                {
+                    std::fill_n (row, s.paddedWidth, 0.0f);
+                    continue;
+                }
+                std::fill_n (row, g.padLeft, 0.0f);
+                std::copy_n (x.floatData.data() + (map * g.height + h) * g.width, g.width, row + g.padLeft);
+                std::fill_n (row + g.padLeft + g.width, right, 0.0f);
+            }
+        }
         return padded;
     }
 
@@ -227,14 +253,14 @@ namespace
         const int64_t phaseLength = (s.paddedWidth + s.strideW - 1) / s.strideW;
         const int64_t phaseStride = phaseLength * s.strideW;
         const int64_t rows = s.items * s.inChannels * s.paddedHeight;
-        std::vector<float> phased ((size_t) (rows * phaseStride), 0.0f);
+        float* phased = scratch (1, (size_t) (rows * phaseStride)).data();
         for (int64_t r = 0; r < rows; ++r)
         {
             const float* src = padded + r * s.paddedWidth;
-            float* dst = phased.data() + r * phaseStride;
+            float* dst = phased + r * phaseStride;
             for (int64_t p = 0; p < s.strideW; ++p)
-                for (int64_t j = 0; j * s.strideW + p < s.paddedWidth; ++j)
-                    dst[p * phaseLength + j] = src[j * s.strideW + p];
+                for (int64_t j = 0; j < phaseLength; ++j)
+                    dst[p * phaseLength + j] = j * s.strideW + p < s.paddedWidth ? src[j * s.strideW + p] : 0.0f;
         }
 
         std::vector<int64_t> columnOffset ((size_t) s.kernelWidth);
@@ -252,7 +278,7 @@ namespace
             for (int64_t e = 0; e < perChannel; ++e)
                 weights[(size_t) (((m / bw) * perChannel + e) * bw + m % bw)] = w[m * perChannel + e];
 
-        kernels::StridedArgs args { s, phased.data(), phaseStride, columnOffset.data(), weights.data(), bw, bias, out };
+        kernels::StridedArgs args { s, phased, phaseStride, columnOffset.data(), weights.data(), bw, bias, out };
         if (level == kernels::Level::avx2)
             kernels::avx2::strided (args);
         else
@@ -283,17 +309,18 @@ TensorPtr convWithLevel (const Op& op, const TensorPtr& x, const TensorPtr& w, c
     const float* b = (bias != nullptr && bias->isFloat() && (int64_t) bias->floatData.size() >= s.outChannels)
                          ? bias->floatData.data()
                          : nullptr;
-    const auto padded = padInput (g, *x);
+    // Geometry checks above keep every size non-negative and inside the input.
+    const float* padded = padInput (g, *x);
 
     if (level == kernels::Level::avx2 && ! kernels::avx2Supported())
         level = kernels::Level::sse2;
 
     if (level == kernels::Level::reference)
-        convReference (s, padded.data(), w->floatData.data(), b, out->floatData.data());
+        convReference (s, padded, w->floatData.data(), b, out->floatData.data());
     else if (s.strideW == 1 && s.dilationW == 1)
-        convUnitStride (s, padded.data(), w->floatData.data(), b, out->floatData.data(), level);
+        convUnitStride (s, padded, w->floatData.data(), b, out->floatData.data(), level);
     else
-        convStrided (s, padded.data(), w->floatData.data(), b, out->floatData.data(), level);
+        convStrided (s, padded, w->floatData.data(), b, out->floatData.data(), level);
     return out;
 }
 

@@ -1,8 +1,8 @@
 // The convolution and saxpy loops, included once per instruction set by
-// ConvKernelsSse2.cpp and ConvKernelsAvx2.cpp, each defining MGNN_KERNEL_NAMESPACE.
+// ConvKernelsSse2.cpp and ConvKernelsAvx2.cpp.
 // No include guard on purpose. Everything here works on raw pointers; vectors are
-// GCC/Clang vector extensions of 8 floats, which the baseline build runs as two SSE
-// halves and the AVX2 build as one register, with the same element-wise results.
+// GCC/Clang vector extensions of 4 floats (SSE2) or 8 (AVX2), whose element-wise
+// operations are plain IEEE float multiplies and adds on every instruction set.
 //
 // Every output element is computed exactly as in the reference loop: for the unit
 // stride, the bias and then acc = acc + w * x for each non-zero weight in input-channel,
@@ -11,8 +11,9 @@
 // order. Blocking over output channels and columns only keeps several such elements in
 // registers at once.
 
-#ifndef MGNN_KERNEL_NAMESPACE
- #error "define MGNN_KERNEL_NAMESPACE before including ConvKernelsImpl.h"
+#if ! defined(MGNN_KERNEL_NAMESPACE) || ! defined(MGNN_KERNEL_LANES) || ! defined(MGNN_UNIT_COLUMNS) \
+    || ! defined(MGNN_STRIDED_COLUMNS)
+ #error "define MGNN_KERNEL_NAMESPACE, MGNN_KERNEL_LANES, MGNN_UNIT_COLUMNS and MGNN_STRIDED_COLUMNS first"
 #endif
 
 #include "engine/ConvKernels.h"
@@ -21,12 +22,13 @@ namespace mgnn::kernels::MGNN_KERNEL_NAMESPACE
 {
 namespace
 {
-    typedef float Vec __attribute__ ((vector_size (32)));
+    // The vector of the instruction set: 8 floats for AVX2, 4 for the SSE2 baseline.
+    constexpr int lanes = MGNN_KERNEL_LANES;
+    typedef float Vec __attribute__ ((vector_size (4 * MGNN_KERNEL_LANES)));
     typedef float Vec4 __attribute__ ((vector_size (16)));
-    constexpr int lanes = 8;
 
     // Unaligned views of float arrays, allowed to alias them.
-    typedef float VecU __attribute__ ((vector_size (32), aligned (4), may_alias));
+    typedef float VecU __attribute__ ((vector_size (4 * MGNN_KERNEL_LANES), aligned (4), may_alias));
     typedef float Vec4U __attribute__ ((vector_size (16), aligned (4), may_alias));
 
 #define MGNN_LOAD(v, p) ((v) = *(const VecU*) (p))
@@ -34,7 +36,11 @@ namespace
 #define MGNN_LOAD4(v, p) ((v) = *(const Vec4U*) (p))
 #define MGNN_STORE4(p, v) (*(Vec4U*) (p) = (v))
 #define MGNN_UNROLL _Pragma ("GCC unroll 16")
-#define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s), (s), (s), (s), (s) })
+#if MGNN_KERNEL_LANES == 8
+ #define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s), (s), (s), (s), (s) })
+#else
+ #define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s) })
+#endif
 
     // Output columns [ow, ow + OB * lanes) of one output row for a block of MB
     // channels, unit width stride. Masked: some taps lack some of the block's channels.
@@ -295,10 +301,11 @@ namespace
     }
 } // namespace
 
+// Register blocking: MB output channels by OB vectors of output columns.
 void unitStride (const UnitStrideArgs& args)
 {
     if (args.blockWidth == channelBlock)
-        unitStrideBlocks<channelBlock, 2> (args);
+        unitStrideBlocks<channelBlock, MGNN_UNIT_COLUMNS> (args);
     else
         unitStrideBlocks<1, 4> (args);
 }
@@ -306,36 +313,34 @@ void unitStride (const UnitStrideArgs& args)
 void strided (const StridedArgs& args)
 {
     if (args.blockWidth == channelBlock)
-        stridedBlocks<channelBlock, 2> (args);
+        stridedBlocks<channelBlock, MGNN_STRIDED_COLUMNS> (args);
     else
         stridedBlocks<1, 4> (args);
 }
 
 void saxpy (float* y, const float* x, float a, int64_t n)
 {
-    Vec av;
-    MGNN_SPLAT (av, a);
-    Vec4 av4 = { a, a, a, a };
-
+    // 16 floats at a time, then 4, then singly.
+    Vec4 a4 = { a, a, a, a };
     int64_t i = 0;
     for (; i + 16 <= n; i += 16)
     {
-        Vec x0, x1, y0, y1;
-        MGNN_LOAD (x0, x + i);
-        MGNN_LOAD (x1, x + i + 8);
-        MGNN_LOAD (y0, y + i);
-        MGNN_LOAD (y1, y + i + 8);
-        y0 = y0 + av * x0;
-        y1 = y1 + av * x1;
-        MGNN_STORE (y + i, y0);
-        MGNN_STORE (y + i + 8, y1);
+        MGNN_UNROLL
+        for (int k = 0; k < 16 / lanes; ++k)
+        {
+            Vec xv, yv;
+            MGNN_LOAD (xv, x + i + k * lanes);
+            MGNN_LOAD (yv, y + i + k * lanes);
+            yv = yv + a * xv;
+            MGNN_STORE (y + i + k * lanes, yv);
+        }
     }
     for (; i + 4 <= n; i += 4)
     {
         Vec4 xv, yv;
         MGNN_LOAD4 (xv, x + i);
         MGNN_LOAD4 (yv, y + i);
-        yv = yv + av4 * xv;
+        yv = yv + a4 * xv;
         MGNN_STORE4 (y + i, yv);
     }
     for (; i < n; ++i)
