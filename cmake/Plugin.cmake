@@ -19,3 +19,9 @@ juce_add_plugin(MelograMidi
 target_sources(MelograMidi PRIVATE processor/PluginEntry.cpp)
 target_link_libraries(MelograMidi PRIVATE mg_program melogra_juce)
 melogra_warnings(MelograMidi)
+
+# Under the sanitizers the plug-in module takes the sanitizer runtime from the program that
+# loads it, so its link may leave those symbols open.
+if(MELOGRA_SANITIZE OR MELOGRA_FUZZ OR MELOGRA_TSAN)
+    target_link_options(MelograMidi_VST3 PRIVATE -Wl,-z,undefs)
+endif()

@@ -16,7 +16,7 @@ cmake -S . -B build/release "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DMELOGRA_BEN
 cmake --build build/release -j "$JOBS"
 
 echo "== build (clang, address + undefined sanitizers, fuzz targets)"
-cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DMELOGRA_SANITIZE=ON -DMELOGRA_FUZZ=ON -DMELOGRA_BENCH=OFF
 cmake --build build/sanitize -j "$JOBS"
