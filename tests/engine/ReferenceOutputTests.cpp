@@ -76,7 +76,7 @@ double maxAbsDifference (const std::vector<float>& a, const std::vector<float>& 
 
 bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0);
 }
 
 class ReferenceOutputs : public ::testing::TestWithParam<const char*>
