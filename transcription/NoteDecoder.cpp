@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace mg
 {
 
@@ -55,6 +59,78 @@ struct Decoding
         notes.push_back (n);
     }
 };
+
+// Inferred onsets: every cell of onsets becomes max(onset, maxOnset * rise / maxRise), where
+// rise = max(0, min(note - note one frame earlier, note - note two frames earlier)) from the
+// third frame on and 0 before, and maxRise the largest rise (at least 1e-9).
+//
+// The SSE2 path gives the same bits as the scalar one: each operand order below reproduces
+// std::min / std::max exactly (also for NaN), and the division is the same IEEE division.
+void inferOnsets (const float* note, const float* onsetIn, float* onsets, size_t cells)
+{
+    constexpr size_t lag1 = bins, lag2 = 2 * bins;
+    float maxOnset = 0.0f;
+    float maxRise = 1e-9f;
+    size_t c = 0;
+
+#if defined(__SSE2__)
+    {
+        __m128 onsetLanes = _mm_set1_ps (maxOnset);
+        for (; c + 4 <= cells; c += 4)
+            onsetLanes = _mm_max_ps (_mm_loadu_ps (onsetIn + c), onsetLanes); // std::max (lanes, v)
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, onsetLanes);
+        for (auto v : lanes)
+            maxOnset = std::max (maxOnset, v);
+    }
+#endif
+    for (; c < cells; ++c)
+        maxOnset = std::max (maxOnset, onsetIn[c]);
+
+    // Rises into onsets first (0 for the first two frames), then the scaled maximum.
+    std::fill (onsets, onsets + std::min (cells, lag2), 0.0f);
+    c = lag2;
+#if defined(__SSE2__)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        __m128 riseLanes = _mm_set1_ps (maxRise);
+        for (; c + 4 <= cells; c += 4)
+        {
+            const __m128 n = _mm_loadu_ps (note + c);
+            const __m128 a = _mm_sub_ps (n, _mm_loadu_ps (note + c - lag1));
+            const __m128 b = _mm_sub_ps (n, _mm_loadu_ps (note + c - lag2));
+            const __m128 rise = _mm_max_ps (_mm_min_ps (b, a), zero); // std::max (0, std::min (a, b))
+            _mm_storeu_ps (onsets + c, rise);
+            riseLanes = _mm_max_ps (rise, riseLanes);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, riseLanes);
+        for (auto v : lanes)
+            maxRise = std::max (maxRise, v);
+    }
+#endif
+    for (; c < cells; ++c)
+    {
+        const float rise = std::max (0.0f, std::min (note[c] - note[c - lag1], note[c] - note[c - lag2]));
+        onsets[c] = rise;
+        maxRise = std::max (maxRise, rise);
+    }
+
+    c = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 scale = _mm_set1_ps (maxOnset);
+        const __m128 divisor = _mm_set1_ps (maxRise);
+        for (; c + 4 <= cells; c += 4)
+        {
+            const __m128 inferred = _mm_div_ps (_mm_mul_ps (scale, _mm_loadu_ps (onsets + c)), divisor);
+            _mm_storeu_ps (onsets + c, _mm_max_ps (inferred, _mm_loadu_ps (onsetIn + c))); // std::max (onset, inferred)
+        }
+    }
+#endif
+    for (; c < cells; ++c)
+        onsets[c] = std::max (onsetIn[c], maxOnset * onsets[c] / maxRise);
+}
 } // namespace
 
 double networkFrameTime (int frame) noexcept
@@ -89,20 +165,8 @@ std::vector<Note> decodeNotesWithThresholds (const Result& result, const Decoder
     const auto& note = result.noteFrames;
 
     // Onsets inferred from rising note activations, scaled to the network's own onset range.
-    std::vector<float> onsets (result.onsetFrames.begin(), result.onsetFrames.begin() + (std::ptrdiff_t) cells);
-    std::vector<float> inferred (cells, 0.0f);
-    float maxDiff = 1e-9f;
-    float maxOnset = 0.0f;
-    for (auto v : onsets)
-        maxOnset = std::max (maxOnset, v);
-    for (size_t c = 2 * bins; c < cells; ++c)
-    {
-        const float d = std::max (0.0f, std::min (note[c] - note[c - bins], note[c] - note[c - 2 * bins]));
-        inferred[c] = d;
-        maxDiff = std::max (maxDiff, d);
-    }
-    for (size_t c = 0; c < cells; ++c)
-        onsets[c] = std::max (onsets[c], maxOnset * inferred[c] / maxDiff);
+    std::vector<float> onsets (cells);
+    inferOnsets (note.data(), result.onsetFrames.data(), onsets.data(), cells);
 
     Decoding dec { note, std::vector<float> (note.begin(), note.begin() + (std::ptrdiff_t) cells), {}, n };
 

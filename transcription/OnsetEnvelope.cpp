@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace mg
 {
@@ -18,28 +20,39 @@ constexpr int halfFrame = frameSize / 2;
 constexpr int firstFluxBin = 2;
 constexpr int lastFluxBin = 511; // bins 0, 1 and 512 carry no onset information
 constexpr int meanRadius = 8;
-} // namespace
 
-std::vector<float> computeOnsetEnvelope (const std::vector<float>& signal)
+// Long signals are split into runs of frames computed on several threads. Every frame's
+// log spectrum depends only on its own samples, so a run that starts by recomputing the
+// spectrum of the frame before it gives exactly the flux of one sequential pass.
+constexpr int64_t framesPerRun = 2048; // about 12 s of audio
+constexpr int maxThreads = 8;
+
+class FluxRun
 {
-    const auto n = (int64_t) signal.size();
-
-    // Symmetric Hann window (divisor 1023).
-    std::array<float, frameSize> window {};
-    for (int i = 0; i < frameSize; ++i)
-        window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / 1023.0f);
-
-    juce::dsp::FFT fft (fftOrder);
-    std::vector<float> buffer ((size_t) frameSize * 2);
-    std::array<float, lastFluxBin + 1> previous {};
-
-    // Frames centred on multiples of the hop, taken while their start lies inside the signal.
-    const auto frameCount = (size_t) ((n + halfFrame + hop - 1) / hop);
-    std::vector<float> flux;
-    flux.reserve (frameCount);
-
-    for (int64_t start = -halfFrame; start < n; start += hop)
+public:
+    explicit FluxRun (const std::vector<float>& s) : signal (s), fft (fftOrder), buffer ((size_t) frameSize * 2)
     {
+        // Symmetric Hann window (divisor 1023).
+        for (int i = 0; i < frameSize; ++i)
+            window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / 1023.0f);
+    }
+
+    // Flux of frames from..to-1 into flux[from..to-1].
+    void compute (int64_t from, int64_t to, float* flux)
+    {
+        previous.fill (0.0f);
+        if (from > 0)
+            spectrumOf (from - 1, nullptr);
+        for (auto k = from; k < to; ++k)
+            spectrumOf (k, flux + k);
+    }
+
+private:
+    // Frame k is centred on sample 128 k; samples outside the signal count as zero.
+    void spectrumOf (int64_t k, float* flux)
+    {
+        const auto n = (int64_t) signal.size();
+        const int64_t start = k * hop - halfFrame;
         std::fill (buffer.begin(), buffer.end(), 0.0f);
         const auto from = std::max<int64_t> (0, -start);
         const auto to = std::min<int64_t> (frameSize, n - start);
@@ -55,11 +68,89 @@ std::vector<float> computeOnsetEnvelope (const std::vector<float>& signal)
             sum += std::max (0.0f, level - previous[(size_t) b]);
             previous[(size_t) b] = level;
         }
-        flux.push_back (sum);
+        if (flux != nullptr)
+            *flux = sum;
     }
 
-    // Keep only what rises above 1.2 times the mean of the surrounding +-8 frames.
+    const std::vector<float>& signal;
+    juce::dsp::FFT fft;
+    std::array<float, frameSize> window {};
+    std::vector<float> buffer;
+    std::array<float, lastFluxBin + 1> previous {}; // log magnitudes of the previous frame
+};
+
+void computeFlux (const std::vector<float>& signal, std::vector<float>& flux, int threadCount)
+{
     const auto count = (int64_t) flux.size();
+    threadCount = (int) std::clamp<int64_t> (threadCount, 1, std::max<int64_t> (1, count));
+
+    if (threadCount == 1)
+    {
+        FluxRun (signal).compute (0, count, flux.data());
+        return;
+    }
+
+    // Equal runs; the calling thread takes the first. A failure in any run (or a thread that
+    // cannot start) is rethrown here once every started thread has finished.
+    std::vector<std::exception_ptr> failures ((size_t) threadCount);
+    auto runPart = [&] (int part)
+    {
+        try
+        {
+            const auto from = count * part / threadCount;
+            const auto to = count * (part + 1) / threadCount;
+            FluxRun (signal).compute (from, to, flux.data());
+        }
+        catch (...)
+        {
+            failures[(size_t) part] = std::current_exception();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    std::exception_ptr startFailure;
+    try
+    {
+        threads.reserve ((size_t) threadCount - 1);
+        for (int part = 1; part < threadCount; ++part)
+            threads.emplace_back (runPart, part);
+    }
+    catch (...)
+    {
+        startFailure = std::current_exception();
+    }
+
+    if (startFailure == nullptr)
+        runPart (0);
+    for (auto& t : threads)
+        t.join();
+
+    if (startFailure != nullptr)
+        std::rethrow_exception (startFailure);
+    for (auto& f : failures)
+        if (f != nullptr)
+            std::rethrow_exception (f);
+}
+} // namespace
+
+std::vector<float> computeOnsetEnvelope (const std::vector<float>& signal)
+{
+    const auto frames = ((int64_t) signal.size() + halfFrame + hop - 1) / hop;
+    const auto hardware = (int64_t) std::thread::hardware_concurrency();
+    const auto threads = std::clamp<int64_t> (std::min (hardware - 1, frames / framesPerRun), 1, maxThreads);
+    return detail::computeOnsetEnvelope (signal, (int) threads);
+}
+
+std::vector<float> detail::computeOnsetEnvelope (const std::vector<float>& signal, int threadCount)
+{
+    const auto n = (int64_t) signal.size();
+
+    // Frames centred on multiples of the hop, taken while their start lies inside the signal.
+    const auto count = (n + halfFrame + hop - 1) / hop;
+    std::vector<float> flux ((size_t) count);
+    computeFlux (signal, flux, threadCount);
+
+    // Keep only what rises above 1.2 times the mean of the surrounding +-8 frames.
     std::vector<float> envelope ((size_t) count);
     float peak = 1e-9f;
     for (int64_t i = 0; i < count; ++i)

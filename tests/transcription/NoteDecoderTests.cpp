@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -227,4 +229,146 @@ TEST (NoteDecoder, PublishedThresholdsKeepOnlyLongerNotes)
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_DOUBLE_EQ (notes[0].start, frameTime (1));
     EXPECT_DOUBLE_EQ (notes[0].end, frameTime (29));
+}
+
+namespace
+{
+// The note-event procedure written out plainly, matrix by matrix, as a reference for the
+// decoder's faster loops.
+std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold, float frameThreshold, int minLength)
+{
+    const int n = r.frameCount;
+    std::vector<mg::Note> out;
+    if (n <= 2)
+        return out;
+    auto at = [] (int t, int p) { return (size_t) t * 88 + (size_t) p; };
+
+    std::vector<float> diff ((size_t) n * 88, 0.0f);
+    float maxDiff = 1e-9f, maxOnset = 0.0f;
+    for (int t = 0; t < n; ++t)
+        for (int p = 0; p < 88; ++p)
+        {
+            maxOnset = std::max (maxOnset, r.onsetFrames[at (t, p)]);
+            if (t >= 2)
+            {
+                const float d1 = r.noteFrames[at (t, p)] - r.noteFrames[at (t - 1, p)];
+                const float d2 = r.noteFrames[at (t, p)] - r.noteFrames[at (t - 2, p)];
+                diff[at (t, p)] = std::max (0.0f, std::min (d1, d2));
+                maxDiff = std::max (maxDiff, diff[at (t, p)]);
+            }
+        }
+    std::vector<float> onsets (r.onsetFrames);
+    for (size_t c = 0; c < onsets.size(); ++c)
+        onsets[c] = std::max (onsets[c], maxOnset * diff[c] / maxDiff);
+
+    std::vector<float> energy (r.noteFrames);
+    auto zero = [&] (int t, int p)
+    {
+        energy[at (t, p)] = 0.0f;
+        if (p < 87) energy[at (t, p + 1)] = 0.0f;
+        if (p > 0) energy[at (t, p - 1)] = 0.0f;
+    };
+    auto emit = [&] (int p, int s, int e)
+    {
+        double sum = 0.0;
+        for (int j = s; j < e; ++j)
+            sum += r.noteFrames[at (j, p)];
+        const float amp = (float) (sum / std::max (1, e - s));
+        out.push_back ({ p + 21, frameTime (s), frameTime (std::min (e, n - 1)),
+                         std::clamp (amp * 1.15f + 0.22f, 0.15f, 1.0f), amp });
+    };
+
+    std::vector<std::pair<int, int>> peaks;
+    for (int t = 1; t < n - 1; ++t)
+        for (int p = 0; p < 88; ++p)
+            if (onsets[at (t, p)] >= onsetThreshold && onsets[at (t, p)] > onsets[at (t - 1, p)]
+                && onsets[at (t, p)] > onsets[at (t + 1, p)])
+                peaks.push_back ({ t, p });
+    std::sort (peaks.rbegin(), peaks.rend());
+
+    for (auto [t, p] : peaks)
+    {
+        int i = t + 1, k = 0;
+        for (; i < n - 1 && k < 11; ++i)
+            k = energy[at (i, p)] < frameThreshold ? k + 1 : 0;
+        i -= k;
+        if (i - t <= minLength)
+            continue;
+        for (int j = t; j < i; ++j)
+            zero (j, p);
+        emit (p, t, i);
+    }
+
+    for (;;)
+    {
+        const auto best = std::max_element (energy.begin(), energy.end());
+        if (! (*best > frameThreshold))
+            break;
+        const int c = (int) (best - energy.begin()), t = c / 88, p = c % 88;
+        energy[(size_t) c] = 0.0f;
+        int i = t + 1, k = 0;
+        for (; i < n - 1 && k < 11; ++i)
+        {
+            k = energy[at (i, p)] < frameThreshold ? k + 1 : 0;
+            zero (i, p);
+        }
+        const int end = i - 1 - k;
+        i = t - 1;
+        k = 0;
+        for (; i > 0 && k < 11; --i)
+        {
+            k = energy[at (i, p)] < frameThreshold ? k + 1 : 0;
+            zero (i, p);
+        }
+        const int start = i + 1 + k;
+        if (end - start > minLength)
+            emit (p, start, end);
+    }
+    std::sort (out.begin(), out.end(), [] (const mg::Note& a, const mg::Note& b)
+               { return a.start < b.start || (a.start == b.start && a.pitch < b.pitch); });
+    return out;
+}
+} // namespace
+
+TEST (NoteDecoder, MatchesThePlainProcedureOnRandomActivations)
+{
+    // Smooth random activations with bursts, so that every rule of the procedure is used;
+    // 600 frames span several windows of the frame-time rule. Strong cells never tie, since
+    // the order of equal cells in the second pass is free.
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (int round = 0; round < 4; ++round)
+    {
+        Frames f (600);
+        for (int p = 0; p < 88; ++p)
+        {
+            float level = 0.0f;
+            for (int t = 0; t < 600; ++t)
+            {
+                if (u (rng) < 0.03f)
+                    level = u (rng) < 0.5f ? u (rng) : 0.0f;
+                level = std::clamp (level + 0.05f * (u (rng) - 0.5f), 0.0f, 1.0f);
+                f.note (t, p) = level * 0.95f + 0.04f * u (rng); // no ties between strong cells
+                f.onset (t, p) = u (rng) < 0.01f ? u (rng) : 0.1f * u (rng);
+            }
+        }
+        for (float s : { 0.0f, 0.3f, 0.55f, 1.0f })
+        {
+            const auto th = mg::decoderThresholdsFor (s);
+            const auto expected = referenceDecode (f.r, th.onset, th.frame, th.minimumLength);
+            const auto notes = mg::decodeNotes (f.r, s);
+            ASSERT_EQ (notes.size(), expected.size()) << "sensitivity " << s;
+            ASSERT_GT (notes.size(), 10u);
+            for (size_t i = 0; i < notes.size(); ++i)
+            {
+                EXPECT_EQ (notes[i].pitch, expected[i].pitch) << i;
+                EXPECT_EQ (notes[i].start, expected[i].start) << i;
+                EXPECT_EQ (notes[i].end, expected[i].end) << i;
+                EXPECT_EQ (notes[i].velocity, expected[i].velocity) << i;
+                EXPECT_EQ (notes[i].confidence, expected[i].confidence) << i;
+            }
+        }
+        const auto published = referenceDecode (f.r, 0.5f, 0.3f, 11);
+        EXPECT_EQ (mg::decodeNotesWithThresholds (f.r, { 0.5f, 0.3f, 11 }).size(), published.size());
+    }
 }

@@ -123,3 +123,21 @@ TEST (OnsetEnvelope, ClickRisesOnlyWhileItsWindowWeightGrows)
         }
     }
 }
+
+TEST (OnsetEnvelope, ThreadsDoNotChangeTheResult)
+{
+    // 30 s of decaying tones on a changing beat.
+    std::vector<float> x (22050 * 30);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) i / 22050.0;
+        const double local = std::fmod (t, 0.37 + 0.1 * std::sin (t));
+        x[i] = (float) (std::exp (-local * 9.0) * std::sin (2.0 * 3.14159265358979 * (300.0 + 40.0 * std::floor (t)) * t));
+    }
+    const auto single = mg::detail::computeOnsetEnvelope (x, 1);
+    EXPECT_EQ (single.size(), (x.size() + 512 + 127) / 128);
+    for (int threads : { 2, 3, 8 })
+        EXPECT_EQ (mg::detail::computeOnsetEnvelope (x, threads), single) << threads;
+    EXPECT_EQ (mg::computeOnsetEnvelope (x), single);
+    EXPECT_EQ (mg::detail::computeOnsetEnvelope (std::vector<float> (2048, 0.0f), 8).size(), 20u);
+}
