@@ -64,7 +64,6 @@ namespace
                 MGNN_LOAD (xv[k], xp + k * lanes);
 
             MGNN_UNROLL
-
             for (int j = 0; j < MB; ++j)
             {
                 if (Masked && ((t->mask >> j) & 1u) == 0)
@@ -77,7 +76,6 @@ namespace
         }
 
         MGNN_UNROLL
-
         for (int j = 0; j < count; ++j)
             MGNN_UNROLL
             for (int k = 0; k < OB; ++k)
@@ -208,7 +206,6 @@ namespace
                 }
 
                 MGNN_UNROLL
-
                 for (int j = 0; j < MB; ++j)
                     MGNN_UNROLL
                     for (int k = 0; k < OB; ++k)
@@ -217,7 +214,6 @@ namespace
         }
 
         MGNN_UNROLL
-
         for (int j = 0; j < count; ++j)
             MGNN_UNROLL
             for (int k = 0; k < OB; ++k)
@@ -353,5 +349,4 @@ void saxpy (float* y, const float* x, float a, int64_t n)
 #undef MGNN_LOAD4
 #undef MGNN_STORE4
 #undef MGNN_UNROLL
-
 } // namespace mgnn::kernels::MGNN_KERNEL_NAMESPACE
