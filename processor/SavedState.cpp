@@ -152,7 +152,9 @@ void MelograProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! isParsableStateBlock (data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+    // The tag is matched ignoring letter case, as XmlElement::hasTagName does (without its
+    // debug assertion about mismatched case).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
     // The tag may come in another letter case; the parameter state keeps its own type.
