@@ -55,6 +55,7 @@ namespace
             for (int k = 0; k < OB; ++k)
                 MGNN_SPLAT (acc[j][k], bias[j]);
 
+#pragma GCC unroll 2
         for (const Tap* t = begin; t != end; ++t)
         {
             const float* xp = x + t->offset + ow;
@@ -150,6 +151,17 @@ namespace
                             unitStrideSpan<MB, OB, false> (begin, end, x, bias, out, count, ow);
                         for (; ow + lanes <= s.outWidth; ow += lanes)
                             unitStrideSpan<MB, 1, false> (begin, end, x, bias, out, count, ow);
+                    }
+                    // The last few columns: one more vector ending at the last column when
+                    // the row is that wide (columns computed twice get the same bits),
+                    // else one column at a time.
+                    if (ow < s.outWidth && s.outWidth >= lanes)
+                    {
+                        if (masked)
+                            unitStrideSpan<MB, 1, true> (begin, end, x, bias, out, count, s.outWidth - lanes);
+                        else
+                            unitStrideSpan<MB, 1, false> (begin, end, x, bias, out, count, s.outWidth - lanes);
+                        ow = s.outWidth;
                     }
                     for (; ow < s.outWidth; ++ow)
                         unitStrideColumn<MB> (begin, end, x, bias, out, count, ow);
@@ -289,6 +301,11 @@ namespace
                         stridedSpan<MB, OB> (a, rows, weights, bias, out, count, ow);
                     for (; ow + lanes <= s.outWidth; ow += lanes)
                         stridedSpan<MB, 1> (a, rows, weights, bias, out, count, ow);
+                    if (ow < s.outWidth && s.outWidth >= lanes)
+                    {
+                        stridedSpan<MB, 1> (a, rows, weights, bias, out, count, s.outWidth - lanes);
+                        ow = s.outWidth;
+                    }
                     for (; ow < s.outWidth; ++ow)
                         stridedColumn<MB> (a, rows, weights, bias, out, count, ow);
                 }
