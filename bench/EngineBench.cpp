@@ -136,8 +136,9 @@ void ninetySeconds (benchmark::State& state)
     state.counters["windows"] = windows;
 }
 
-// The heap one worker holds at most: its window buffer and contour vector, and the peak
-// of one model run (the table copy, the intermediate tensors, convolution scratch).
+// The heap one worker holds at most: its window buffer and contour vector, the peak of a
+// model run (the table copy, the intermediate tensors) and its convolution scratch. Run
+// on a thread of its own, so that thread's scratch starts empty.
 void peakMemoryPerWorker (benchmark::State& state)
 {
     if (! loadModel())
@@ -149,14 +150,16 @@ void peakMemoryPerWorker (benchmark::State& state)
     long long worst = 0;
     for (auto _ : state)
     {
-        const long long before = heapNow.load();
-        heapPeak = before;
-        {
+        long long before = 0;
+        std::thread worker ([&] {
+            before = heapNow.load();
+            heapPeak = before;
             std::vector<float> buffer (window.begin(), window.end());
             std::vector<float> note, onset, contour;
             mgnn::getModel().run (buffer.data(), note, onset, contour);
             mgnn::getModel().run (buffer.data(), note, onset, contour);
-        }
+        });
+        worker.join();
         worst = std::max (worst, heapPeak.load() - before);
     }
     state.counters["peak_MiB"] = (double) worst / (1024.0 * 1024.0);
