@@ -54,17 +54,6 @@ TensorPtr copyOf (const TensorPtr& t)
 
 namespace
 {
-    // Short blocks (often a single element) are copied inline.
-    template <typename T>
-    void copyBlock (const T* src, int64_t n, T* dst)
-    {
-        if (n > 16)
-            std::copy_n (src, n, dst);
-        else
-            for (int64_t i = 0; i < n; ++i)
-                dst[i] = src[i];
-    }
-
     // Copies elements of `in` to a new tensor of `outShape`; output element (i0, i1, ...)
     // reads input offset base + sum ik * inStrides[k].
     TensorPtr gather (const Tensor& in, const std::vector<int64_t>& outShape,
@@ -300,22 +289,26 @@ TensorPtr concatOp (const Op& op, const std::vector<TensorPtr>& in)
         const int64_t block = inner * p->shape[a];
         const int64_t available = p->isFloat() ? (int64_t) p->floatData.size() : (int64_t) p->intData.size();
 
-        for (int64_t k = 0; k < outer; ++k)
-        {
-            const int64_t src = k * block, dst = k * outBlock + offset;
-            if (src + block > available)
-                break;
-            if (out->isFloat() && p->isFloat())
-                copyBlock (p->floatData.data() + src, block, out->floatData.data() + dst);
-            else if (! out->isFloat() && ! p->isFloat())
-                copyBlock (p->intData.data() + src, block, out->intData.data() + dst);
-            else if (out->isFloat())
+        // Blocks past the end of a malformed input are left at zero.
+        const int64_t blocks = block > 0 ? std::min (outer, available / block) : 0;
+        auto copyBlocks = [&] (const auto* src, auto* dst, auto convert) {
+            for (int64_t k = 0; k < blocks; ++k)
+            {
+                const auto* from = src + k * block;
+                auto* to = dst + k * outBlock + offset;
                 for (int64_t e = 0; e < block; ++e)
-                    out->floatData[(size_t) (dst + e)] = (float) p->intData[(size_t) (src + e)];
-            else
-                for (int64_t e = 0; e < block; ++e)
-                    out->intData[(size_t) (dst + e)] = truncToInt64 (p->floatData[(size_t) (src + e)]);
-        }
+                    to[e] = convert (from[e]);
+            }
+        };
+        auto same = [] (auto v) { return v; };
+        if (out->isFloat() && p->isFloat())
+            copyBlocks (p->floatData.data(), out->floatData.data(), same);
+        else if (! out->isFloat() && ! p->isFloat())
+            copyBlocks (p->intData.data(), out->intData.data(), same);
+        else if (out->isFloat())
+            copyBlocks (p->intData.data(), out->floatData.data(), [] (int64_t v) { return (float) v; });
+        else
+            copyBlocks (p->floatData.data(), out->intData.data(), [] (float v) { return truncToInt64 (v); });
         offset += block;
     }
     return out;
