@@ -1,4 +1,5 @@
-// Speed of the analysis on 90 seconds of real audio (the rendered piano melody, repeated):
+// Speed of the analysis on 90 seconds of real audio (the rendered piano melody, repeated, on
+// both channels of a 44.1 kHz stereo buffer):
 // the whole analysis with the network, its stages one by one, the note decoder alone and the
 // fallback detector alone.
 #include "transcription/Analysis.h"
@@ -35,7 +36,7 @@ bool loadModel()
     return loaded;
 }
 
-// 90 s of stereo 44.1 kHz audio: the melody fixture repeated.
+// 90 s of stereo 44.1 kHz audio: the melody fixture repeated on both channels.
 const juce::AudioBuffer<float>& ninetySeconds()
 {
     static const juce::AudioBuffer<float> buffer = []
@@ -43,7 +44,7 @@ const juce::AudioBuffer<float>& ninetySeconds()
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (juce::File (MELOGRA_SOURCE_DIR "/tests/transcription/fixtures/melody.flac")));
+            formats.createReaderFor (juce::File (MELOGRA_SOURCE_DIR "/tests/transcription/fixtures/melody.wav")));
         juce::AudioBuffer<float> out (2, (int) (benchSeconds * benchRate));
         out.clear();
         if (reader == nullptr)

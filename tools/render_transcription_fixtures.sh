@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Renders the transcription test fixtures with a real synthesiser (FluidSynth with the
 # FluidR3 General MIDI sound font) from the MIDI written by make_transcription_midi.py:
-#   melody.flac  piano melody, 44.1 kHz stereo (exercises down-mixing, pre-filter, resampling)
-#   bass.flac    finger bass line, 22050 Hz mono
-#   chords.flac  block piano chords, 22050 Hz mono
+#   melody.wav   piano melody, 44.1 kHz (exercises the pre-filter and the resampler)
+#   bass.wav     finger bass line, 22050 Hz
+#   chords.wav   block piano chords, 22050 Hz
+# All mono 16-bit WAV: JUCE's FLAC reader shifts negative samples left, which the
+# undefined-behaviour sanitizer stops at.
 # plus NAME.notes.csv, the written notes. Needs fluidsynth, fluid-soundfont-gm, sox, flac
 # and python3-mido (all in tools/setup.sh).
 set -euo pipefail
@@ -21,11 +23,12 @@ render() # name, sox output options
     local name=$1; shift
     # No reverb or chorus: the written notes are then the whole truth of the audio.
     fluidsynth -ni -q -R 0 -C 0 -g 0.6 -r 44100 -F "$WORK/$name.wav" "$SOUNDFONT" "$WORK/$name.mid"
-    sox "$WORK/$name.wav" "$@" "$OUT/$name.flac"
+    # No dither: the silence between and after the notes stays digital silence.
+    sox -D "$WORK/$name.wav" "$@" "$OUT/$name.wav"
     cp "$WORK/$name.notes.csv" "$OUT/$name.notes.csv"
 }
 
-render melody -c 2 -r 44100 -b 16
+render melody -c 1 -r 44100 -b 16
 render bass -c 1 -r 22050 -b 16
 render chords -c 1 -r 22050 -b 16
 

@@ -27,7 +27,7 @@ struct Fixture
 Fixture load (const std::string& name)
 {
     Fixture f { mgtest::readFixture (name), mgtest::readWrittenNotes (name) };
-    EXPECT_GT (f.audio.buffer.getNumSamples(), 0) << name << ".flac could not be read";
+    EXPECT_GT (f.audio.buffer.getNumSamples(), 0) << name << ".wav could not be read";
     EXPECT_FALSE (f.written.empty()) << name << ".notes.csv could not be read";
     return f;
 }
@@ -55,7 +55,7 @@ TEST (RenderedAudio, FixturesAreWhatTheScriptWrites)
 {
     const auto melody = load ("melody");
     EXPECT_EQ (melody.audio.sampleRate, 44100.0);
-    EXPECT_EQ (melody.audio.buffer.getNumChannels(), 2);
+    EXPECT_EQ (melody.audio.buffer.getNumChannels(), 1);
     EXPECT_EQ (melody.written.size(), 19u);
     const auto bass = load ("bass");
     EXPECT_EQ (bass.audio.sampleRate, 22050.0);
@@ -106,7 +106,7 @@ TEST (RenderedAudio, FallbackAnalysisOfTheMelody)
         GTEST_SKIP() << "a network model is loaded in this process; the fallback path runs only without one";
     const auto f = load ("melody");
     std::atomic<float> progress { 0.0f };
-    const auto r = mg::analyse (f.audio.buffer, f.audio.sampleRate, "melody.flac", 0.0, &progress);
+    const auto r = mg::analyse (f.audio.buffer, f.audio.sampleRate, "melody.wav", 0.0, &progress);
     ASSERT_TRUE (r.valid);
     EXPECT_FALSE (r.hasFrames);
     EXPECT_EQ (progress.load(), 1.0f);
@@ -127,7 +127,7 @@ TEST (RenderedAudio, NetworkFindsTheWrittenNotes)
         SCOPED_TRACE (c.name);
         const auto f = load (c.name);
         std::atomic<float> progress { 0.0f };
-        const auto r = mg::analyse (f.audio.buffer, f.audio.sampleRate, std::string (c.name) + ".flac", 0.0, &progress);
+        const auto r = mg::analyse (f.audio.buffer, f.audio.sampleRate, std::string (c.name) + ".wav", 0.0, &progress);
         ASSERT_TRUE (r.valid);
         ASSERT_TRUE (r.hasFrames);
         const auto n = (int64_t) (f.audio.buffer.getNumSamples() / (f.audio.sampleRate / 22050.0));
@@ -163,7 +163,7 @@ TEST (RenderedAudio, NetworkStopBetweenWindows)
     juce::AudioBuffer<float> longer (1, f.audio.buffer.getNumSamples() * 4);
     for (int k = 0; k < 4; ++k)
         longer.copyFrom (0, k * f.audio.buffer.getNumSamples(), f.audio.buffer, 0, 0, f.audio.buffer.getNumSamples());
-    const auto r = mg::analyse (longer, f.audio.sampleRate, "chords.flac", 0.0, &progress, &stop);
+    const auto r = mg::analyse (longer, f.audio.sampleRate, "chords.wav", 0.0, &progress, &stop);
     watcher.join();
     EXPECT_FALSE (r.valid);
     EXPECT_TRUE (r.notes.empty());

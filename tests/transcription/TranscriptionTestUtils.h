@@ -42,7 +42,7 @@ inline juce::File fixtureFile (const std::string& name)
     return juce::File (sourcePath ("tests/transcription/fixtures/" + name));
 }
 
-inline DecodedAudio readFixture (const std::string& name) { return readAudio (fixtureFile (name + ".flac")); }
+inline DecodedAudio readFixture (const std::string& name) { return readAudio (fixtureFile (name + ".wav")); }
 
 // The notes written into a fixture's MIDI file: "pitch,start,end" lines after a header.
 inline std::vector<mg::Note> readWrittenNotes (const std::string& name)
