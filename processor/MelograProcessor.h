@@ -54,6 +54,10 @@ public:
 
     // Analysis
     void startAnalysis();
+    // Why the last analysis failed (it threw: out of memory, no thread), as a Spanish line
+    // for the status line; empty when the last run succeeded or was never started. Cleared
+    // by startAnalysis and by a sample load. Read under dataLock, any thread.
+    juce::String getAnalysisError() const;
 
     // Results, note lists, edits and undo
     std::shared_ptr<const mg::Result> getResult() const;
@@ -112,6 +116,22 @@ public:
 
 private:
     void loadTheme();
+
+    // Analysis thread bookkeeping (AnalysisThread.cpp). Each loaded sample gets a new serial;
+    // a run remembers the serial of the sample it copied, and at its end installs its result
+    // only when that sample is still the loaded one. A load asks a running analysis to stop.
+    std::atomic<bool> stopRequested { false };  // read by mg::analyse; stored under dataLock
+    std::atomic<int> sampleSerial { 0 };        // stored under dataLock by loadAudioFile
+    int runningSerial = -1;                     // [lock] serial of the sample being analysed
+    bool restartRequested = false;              // [lock] a start came while a stale run wound down
+    bool exitRequested = false;                 // [lock] the destructor is waiting for the thread
+    juce::String analysisError;                 // [lock] see getAnalysisError
+    int historySerial = 0;                      // [message] sample the undo and redo stacks belong to
+
+    bool analyseOnce();
+    void forgetHistoryOfOtherSamples();
+    double effectiveBpmFor (const mg::Result* analysed) const;
+    mg::NoteSettings noteSettingsFor (const mg::Result* analysed) const;
 
     // Preview (Preview.cpp). The scratch signals are sized by prepareToPlay, so that
     // processBlock never allocates for the blocks the host announced.

@@ -40,7 +40,16 @@ MelograProcessor::MelograProcessor()
 
 MelograProcessor::~MelograProcessor()
 {
-    stopThread (8000);
+    // A running analysis sees the stop request between its steps and returns early; its
+    // result is dropped and it touches nothing more. The thread is waited for, never killed.
+    {
+        const juce::SpinLock::ScopedLockType lock (dataLock);
+        exitRequested = true;
+        restartRequested = false;
+        stopRequested.store (true);
+    }
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 void MelograProcessor::loadTheme()

@@ -1,0 +1,304 @@
+// Broken and hostile audio files: refused with the first message or loaded within the caps,
+// never a crash, a hang or an unbounded allocation.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace
+{
+const juce::String cannotOpen = "No se pudo abrir ese archivo. Usa WAV, AIFF, FLAC, OGG o MP3.";
+
+// JUCE's readers assert on some malformed headers; here that is the expected input, and the
+// outcome is what the tests check.
+struct QuietAssertions
+{
+    struct Quiet : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    };
+    QuietAssertions() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (&quiet); }
+    ~QuietAssertions() { juce::Logger::setCurrentLogger (previous); }
+    Quiet quiet;
+    juce::Logger* previous;
+};
+
+struct WavHeader
+{
+    int formatTag = 1; // 1 PCM, 3 float
+    int channels = 1;
+    juce::uint32 rate = 44100;
+    int bits = 16;
+    juce::uint32 dataSize = 0xffffffff; // 0xffffffff: the payload's size
+    int blockAlign = -1;                 // -1: channels × bits / 8
+};
+
+juce::MemoryBlock wavBytes (const WavHeader& h, const void* payload, size_t payloadBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto align = h.blockAlign >= 0 ? h.blockAlign : h.channels * h.bits / 8;
+    const auto dataSize = h.dataSize != 0xffffffff ? h.dataSize : (juce::uint32) payloadBytes;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + payloadBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) h.formatTag);
+    out.writeShort ((short) h.channels);
+    out.writeInt ((int) h.rate);
+    out.writeInt ((int) (h.rate * (juce::uint32) align));
+    out.writeShort ((short) align);
+    out.writeShort ((short) h.bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataSize);
+    out.write (payload, payloadBytes);
+    return out.getMemoryBlock();
+}
+
+// Big-endian AIFF with the sample rate given as its 10 raw bytes.
+juce::MemoryBlock aiffBytes (int channels, juce::int32 frames, const juce::uint8 (&rate)[10], size_t payloadBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 26 + 16 + payloadBytes));
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian ((short) channels);
+    out.writeIntBigEndian (frames);
+    out.writeShortBigEndian (16);
+    out.write (rate, 10);
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) (8 + payloadBytes));
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    juce::HeapBlock<char> zeros (payloadBytes, true);
+    out.write (zeros, payloadBytes);
+    return out.getMemoryBlock();
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> bufferOf (MelograProcessor& p)
+{
+    const juce::SpinLock::ScopedLockType lock (p.dataLock);
+    return p.audioBuffer;
+}
+
+// What every successful load must give, whatever the file claimed.
+void expectWithinCaps (MelograProcessor& p)
+{
+    const auto buffer = bufferOf (p);
+    ASSERT_NE (buffer, nullptr);
+    const double rate = p.audioSampleRate.load();
+    EXPECT_TRUE (rate >= 1000.0 && rate <= 384000.0) << rate;
+    EXPECT_LE (buffer->getNumChannels(), 2);
+    EXPECT_GE (buffer->getNumChannels(), 1);
+    EXPECT_LE (p.audioNumSamples.load(), (int) (rate * 90.0));
+    EXPECT_EQ (buffer->getNumSamples(), p.audioNumSamples.load());
+    for (int c = 0; c < buffer->getNumChannels(); ++c)
+        for (int i = 0; i < buffer->getNumSamples(); ++i)
+            if (! std::isfinite (buffer->getSample (c, i)))
+            {
+                ADD_FAILURE() << "non-finite sample at " << i;
+                return;
+            }
+}
+
+struct HostileFiles : ::testing::Test
+{
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto f = temp.file (name);
+        EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+        return f;
+    }
+
+    mgtest::TempFolder temp;
+    QuietAssertions quiet;
+};
+
+TEST_F (HostileFiles, WavHeaderTable)
+{
+    std::vector<juce::int16> second (44100, 1000);
+    struct Case
+    {
+        const char* what;
+        WavHeader header;
+        bool loads;
+        int expectedLength; // -1: whatever the reader makes of it
+    };
+    const Case cases[] = {
+        { "plain", {}, true, 44100 },
+        { "rate 0", { 1, 1, 0 }, false, 0 },
+        { "rate 2^32 - 1", { 1, 1, 0xffffffffu }, false, 0 },
+        { "rate 2^31 - 1", { 1, 1, 0x7fffffffu }, false, 0 },
+        { "rate 500", { 1, 1, 500 }, false, 0 },
+        { "rate 400 kHz", { 1, 1, 400000 }, false, 0 },
+        { "no channels", { 1, 0 }, false, 0 },
+        // 8000-byte frames: JUCE's reader would never get through its 5760-byte block.
+        { "2000 channels claiming 2^32 - 2 bytes", { 1, 2000, 44100, 32, 0xfffffffeu }, false, 0 },
+        { "data size claims 2^32 - 2 bytes", { 1, 1, 44100, 16, 0xfffffffeu }, true, 44100 * 90 },
+        { "data size claims 10 s, holds 1 s", { 1, 1, 44100, 16, 44100 * 20 }, true, 441000 },
+        { "bits 12", { 1, 1, 44100, 12, 0xffffffff, 2 }, true, -1 },
+        { "bits 0", { 1, 1, 44100, 0 }, false, 0 },
+        { "block align 0", { 1, 1, 44100, 16, 0xffffffff, 0 }, true, 44100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MelograProcessor p;
+        const auto f = write ("h.wav", wavBytes (c.header, second.data(), second.size() * 2));
+        const auto message = p.loadAudioFile (f);
+        EXPECT_EQ (message.isEmpty(), c.loads) << c.what << ": " << message;
+        if (c.loads)
+        {
+            if (c.expectedLength >= 0)
+            {
+                EXPECT_EQ (p.audioNumSamples.load(), c.expectedLength) << c.what;
+            }
+            expectWithinCaps (p);
+        }
+        else
+        {
+            EXPECT_EQ (message, cannotOpen) << c.what;
+            EXPECT_EQ (p.audioNumSamples.load(), 0);
+        }
+    }
+}
+
+TEST_F (HostileFiles, NonFiniteFloatSamplesBecomeZero)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> samples (22050, 0.25f);
+    samples[10] = std::numeric_limits<float>::quiet_NaN();
+    samples[11] = inf;
+    samples[12] = -inf;
+    samples[13] = -0.5f;
+    WavHeader h;
+    h.formatTag = 3;
+    h.bits = 32;
+    MelograProcessor p;
+    ASSERT_EQ (p.loadAudioFile (write ("f.wav", wavBytes (h, samples.data(), samples.size() * 4))), "");
+    const auto b = bufferOf (p);
+    EXPECT_EQ (b->getSample (0, 10), 0.0f);
+    EXPECT_EQ (b->getSample (0, 11), 0.0f);
+    EXPECT_EQ (b->getSample (0, 12), 0.0f);
+    EXPECT_EQ (b->getSample (0, 13), -0.5f);
+    EXPECT_EQ (b->getSample (0, 14), 0.25f);
+    expectWithinCaps (p);
+
+    const juce::SpinLock::ScopedLockType lock (p.dataLock);
+    EXPECT_EQ ((*p.waveform)[0], 1.0f); // the finite peak, 0.5
+}
+
+TEST_F (HostileFiles, AiffHeaderTable)
+{
+    const juce::uint8 rate44k[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    const juce::uint8 rateHuge[10] = { 0x40, 0x1c, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0 };
+    const juce::uint8 rateNaN[10] = { 0x7f, 0xff, 0xc0, 0, 0, 0, 0, 0, 0, 0 };
+    const juce::uint8 rateNegative[10] = { 0xc0, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    const juce::uint8 rateTiny[10] = { 0x3f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "plain", aiffBytes (1, 44100, rate44k, 88200), true },
+        { "frames claim 2^31 - 1", aiffBytes (1, 0x7fffffff, rate44k, 88200), true },
+        { "negative frame count", aiffBytes (1, (juce::int32) 0x80000000, rate44k, 88200), false },
+        { "huge rate", aiffBytes (1, 44100, rateHuge, 88200), false },
+        { "NaN rate", aiffBytes (1, 44100, rateNaN, 88200), false },
+        { "negative rate", aiffBytes (1, 44100, rateNegative, 88200), false },
+        { "rate 1 Hz", aiffBytes (1, 44100, rateTiny, 88200), false },
+        { "no channels", aiffBytes (0, 44100, rate44k, 88200), false },
+        { "3000 channels", aiffBytes (3000, 44100, rate44k, 88200), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        MelograProcessor p;
+        const auto message = p.loadAudioFile (write ("h.aiff", c.bytes));
+        EXPECT_EQ (message.isEmpty(), c.loads) << c.what << ": " << message;
+        if (c.loads)
+            expectWithinCaps (p);
+        else
+            EXPECT_EQ (message, cannotOpen) << c.what;
+    }
+}
+
+// Real files of every format, cut short and with bits flipped: whatever happens, the
+// processor answers and stays within the caps.
+TEST_F (HostileFiles, TruncatedAndBitFlippedFilesOfEveryFormat)
+{
+    const auto wav = temp.file ("source.wav");
+    ASSERT_TRUE (mgtest::writeWav (wav, mgtest::toneBuffer (2, 44100, 44100.0, 440.0), 44100.0));
+
+    struct Tool
+    {
+        const char* tool;
+        const char* extension;
+        const char* command;
+    };
+    const Tool tools[] = {
+        { "sox", "aiff", "sox %in %out" },
+        { "flac", "flac", "flac -s -f -o %out %in" },
+        { "oggenc", "ogg", "oggenc -Q -o %out %in" },
+        { "lame", "mp3", "lame --quiet -b 128 %in %out" },
+    };
+
+    std::vector<juce::File> originals { wav };
+    for (const auto& t : tools)
+    {
+        if (! mgtest::hasTool (t.tool))
+            continue;
+        const auto out = temp.file (juce::String ("source.") + t.extension);
+        const auto command = juce::String (t.command).replace ("%in", mgtest::quoted (wav)).replace ("%out", mgtest::quoted (out));
+        ASSERT_TRUE (mgtest::runTool (command)) << command;
+        originals.push_back (out);
+    }
+
+    std::mt19937 random (99);
+    MelograProcessor p;
+    int loaded = 0, refused = 0;
+    for (const auto& original : originals)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (original.loadFileAsData (bytes));
+
+        for (int round = 0; round < 24; ++round)
+        {
+            juce::MemoryBlock damaged (bytes);
+            if (round < 8)
+                damaged.setSize ((size_t) (bytes.getSize() * (size_t) round / 8)); // cut at 0 %, 12 %, ... 87 %
+            else
+                for (int flips = 0; flips < 1 + round; ++flips)
+                {
+                    // Mostly in the headers, where the lengths and rates are.
+                    const auto span = round % 2 == 0 ? std::min<size_t> (bytes.getSize(), 512) : bytes.getSize();
+                    const auto at = (size_t) random() % span;
+                    static_cast<juce::uint8*> (damaged.getData())[at] ^= (juce::uint8) (1u << (random() % 8));
+                }
+
+            const auto f = write ("damaged." + original.getFileExtension().substring (1), damaged);
+            const auto message = p.loadAudioFile (f);
+            if (message.isEmpty())
+            {
+                ++loaded;
+                expectWithinCaps (p);
+            }
+            else
+            {
+                ++refused;
+                EXPECT_TRUE (message == cannotOpen || message == "El audio es demasiado corto.") << message;
+            }
+        }
+    }
+    // Both outcomes occur: the damage is neither always fatal nor always ignored.
+    EXPECT_GT (loaded, 0);
+    EXPECT_GT (refused, 0);
+}
+
+} // namespace
