@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -48,7 +49,10 @@ const juce::AudioBuffer<float>& ninetySeconds()
         juce::AudioBuffer<float> out (2, (int) (benchSeconds * benchRate));
         out.clear();
         if (reader == nullptr)
-            return out;
+        {
+            std::fprintf (stderr, "tests/transcription/fixtures/melody.wav could not be read\n");
+            std::exit (1);
+        }
         juce::AudioBuffer<float> melody ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&melody, 0, melody.getNumSamples(), 0, true, true);
         for (int ch = 0; ch < 2; ++ch)

@@ -131,6 +131,47 @@ void inferOnsets (const float* note, const float* onsetIn, float* onsets, size_t
     for (; c < cells; ++c)
         onsets[c] = std::max (onsetIn[c], maxOnset * onsets[c] / maxRise);
 }
+
+// Calls fn (p) for every bin p of one frame row (88 values) whose value is at least the
+// threshold, bins descending. Most cells are far below it, so four are tested at once.
+template <typename Fn>
+void forEachAtLeastDescending (const float* row, float threshold, Fn&& fn)
+{
+#if defined(__SSE2__)
+    static_assert (bins % 4 == 0, "rows are scanned in groups of four");
+    const __m128 limit = _mm_set1_ps (threshold);
+    for (int group = bins - 4; group >= 0; group -= 4)
+    {
+        const int mask = _mm_movemask_ps (_mm_cmpge_ps (_mm_loadu_ps (row + group), limit));
+        for (int lane = 3; lane >= 0 && mask != 0; --lane)
+            if ((mask >> lane) & 1)
+                fn (group + lane);
+    }
+#else
+    for (int p = bins - 1; p >= 0; --p)
+        if (row[p] >= threshold)
+            fn (p);
+#endif
+}
+
+// Appends the index of every value strictly above the threshold, ascending.
+void collectAbove (const float* values, size_t count, float threshold, std::vector<int32_t>& out)
+{
+    size_t c = 0;
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps (threshold);
+    for (; c + 4 <= count; c += 4)
+    {
+        const int mask = _mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (values + c), limit));
+        for (int lane = 0; lane < 4 && mask != 0; ++lane)
+            if ((mask >> lane) & 1)
+                out.push_back ((int32_t) (c + (size_t) lane));
+    }
+#endif
+    for (; c < count; ++c)
+        if (values[c] > threshold)
+            out.push_back ((int32_t) c);
+}
 } // namespace
 
 double networkFrameTime (int frame) noexcept
@@ -171,14 +212,15 @@ std::vector<Note> decodeNotesWithThresholds (const Result& result, const Decoder
     Decoding dec { note, std::vector<float> (note.begin(), note.begin() + (std::ptrdiff_t) cells), {}, n };
 
     // First pass: onset peaks, latest first (frame descending, then bin descending).
+    const float onsetThreshold = th.onset;
     for (int t = n - 2; t >= 1; --t)
     {
-        for (int p = lastBin; p >= 0; --p)
+        const float* row = onsets.data() + (size_t) t * bins;
+        forEachAtLeastDescending (row, onsetThreshold, [&] (int p)
         {
-            const float v = onsets[(size_t) t * bins + (size_t) p];
-            if (! (v >= th.onset && v > onsets[(size_t) (t - 1) * bins + (size_t) p]
-                   && v > onsets[(size_t) (t + 1) * bins + (size_t) p]))
-                continue;
+            const float v = row[p];
+            if (! (v > row[p - bins] && v > row[p + bins]))
+                return;
 
             int i = t + 1;
             int k = 0;
@@ -190,21 +232,19 @@ std::vector<Note> decodeNotesWithThresholds (const Result& result, const Decoder
             i -= k;
 
             if (i - t <= th.minimumLength)
-                continue;
+                return;
 
             for (int j = t; j < i; ++j)
                 dec.clearWithNeighbours (j, p);
 
             dec.emit (p, t, i, dec.meanActivation (p, t, i));
-        }
+        });
     }
 
     // Second pass: the strongest activations left become notes of their own, grown forwards
     // and backwards from their strongest cell.
     std::vector<int32_t> order;
-    for (size_t c = 0; c < cells; ++c)
-        if (dec.remaining[c] > th.frame)
-            order.push_back ((int32_t) c);
+    collectAbove (dec.remaining.data(), cells, th.frame, order);
     std::sort (order.begin(), order.end(),
                [&] (int32_t a, int32_t b) { return dec.remaining[(size_t) a] > dec.remaining[(size_t) b]; });
 
