@@ -18,12 +18,18 @@
 
 #include "engine/ConvKernels.h"
 
+// Taps per chunk in the unit-stride loops (32 bytes each).
+#ifndef MGNN_TAP_CHUNK
+ #define MGNN_TAP_CHUNK 256
+#endif
+
 namespace mgnn::kernels::MGNN_KERNEL_NAMESPACE
 {
 namespace
 {
     // The vector of the instruction set: 8 floats for AVX2, 4 for the SSE2 baseline.
     constexpr int lanes = MGNN_KERNEL_LANES;
+    constexpr int64_t tapChunk = MGNN_TAP_CHUNK;
     typedef float Vec __attribute__ ((vector_size (4 * MGNN_KERNEL_LANES)));
     typedef float Vec4 __attribute__ ((vector_size (16)));
 
@@ -36,6 +42,7 @@ namespace
 #define MGNN_LOAD4(v, p) ((v) = *(const Vec4U*) (p))
 #define MGNN_STORE4(p, v) (*(Vec4U*) (p) = (v))
 #define MGNN_UNROLL _Pragma ("GCC unroll 16")
+
 #if MGNN_KERNEL_LANES == 8
  #define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s), (s), (s), (s), (s) })
 #else
@@ -44,16 +51,22 @@ namespace
 
     // Output columns [ow, ow + OB * lanes) of one output row for a block of MB
     // channels, unit width stride. Masked: some taps lack some of the block's channels.
+    // resume: continue from the values in out (a later chunk of taps) instead of the bias.
     template <int MB, int OB, bool Masked>
     inline void unitStrideSpan (const Tap* begin, const Tap* end, const float* x, const float* bias,
-                                float* const* out, int count, int64_t ow)
+                                float* const* out, int count, int64_t ow, bool resume)
     {
         Vec acc[MB][OB];
         MGNN_UNROLL
         for (int j = 0; j < MB; ++j)
             MGNN_UNROLL
             for (int k = 0; k < OB; ++k)
-                MGNN_SPLAT (acc[j][k], bias[j]);
+            {
+                if (resume && j < count)
+                    MGNN_LOAD (acc[j][k], out[j] + ow + k * lanes);
+                else
+                    MGNN_SPLAT (acc[j][k], bias[j]);
+            }
 
 #pragma GCC unroll 2
         for (const Tap* t = begin; t != end; ++t)
@@ -85,12 +98,12 @@ namespace
 
     template <int MB>
     inline void unitStrideColumn (const Tap* begin, const Tap* end, const float* x, const float* bias,
-                                  float* const* out, int count, int64_t ow)
+                                  float* const* out, int count, int64_t ow, bool resume)
     {
         float acc[MB];
         MGNN_UNROLL
         for (int j = 0; j < MB; ++j)
-            acc[j] = bias[j];
+            acc[j] = (resume && j < count) ? out[j][ow] : bias[j];
         for (const Tap* t = begin; t != end; ++t)
         {
             const float xs = x[t->offset + ow];
@@ -137,34 +150,45 @@ namespace
                     for (int j = 0; j < MB; ++j)
                         out[j] = a.out + ((n * s.outChannels + m0 + (j < count ? j : 0)) * s.outHeight + oh) * s.outWidth;
 
-                    int64_t ow = 0;
-                    if (masked)
+                    // Long tap lists go in chunks, each swept across the whole row, so
+                    // that a chunk's taps and input rows stay in the first-level cache.
+                    // Between chunks the running sums wait in the output row, exactly.
+                    const int64_t chunks = end - begin > tapChunk ? (end - begin + tapChunk - 1) / tapChunk : 1;
+                    for (int64_t chunk = 0; chunk < chunks; ++chunk)
                     {
-                        for (; ow + OB * lanes <= s.outWidth; ow += OB * lanes)
-                            unitStrideSpan<MB, OB, true> (begin, end, x, bias, out, count, ow);
-                        for (; ow + lanes <= s.outWidth; ow += lanes)
-                            unitStrideSpan<MB, 1, true> (begin, end, x, bias, out, count, ow);
-                    }
-                    else
-                    {
-                        for (; ow + OB * lanes <= s.outWidth; ow += OB * lanes)
-                            unitStrideSpan<MB, OB, false> (begin, end, x, bias, out, count, ow);
-                        for (; ow + lanes <= s.outWidth; ow += lanes)
-                            unitStrideSpan<MB, 1, false> (begin, end, x, bias, out, count, ow);
-                    }
-                    // The last few columns: one more vector ending at the last column when
-                    // the row is that wide (columns computed twice get the same bits),
-                    // else one column at a time.
-                    if (ow < s.outWidth && s.outWidth >= lanes)
-                    {
+                        const Tap* first = begin + chunk * tapChunk;
+                        const Tap* last = end - first > tapChunk ? first + tapChunk : end;
+                        const bool resume = chunk > 0;
+
+                        int64_t ow = 0;
                         if (masked)
-                            unitStrideSpan<MB, 1, true> (begin, end, x, bias, out, count, s.outWidth - lanes);
+                        {
+                            for (; ow + OB * lanes <= s.outWidth; ow += OB * lanes)
+                                unitStrideSpan<MB, OB, true> (first, last, x, bias, out, count, ow, resume);
+                            for (; ow + lanes <= s.outWidth; ow += lanes)
+                                unitStrideSpan<MB, 1, true> (first, last, x, bias, out, count, ow, resume);
+                        }
                         else
-                            unitStrideSpan<MB, 1, false> (begin, end, x, bias, out, count, s.outWidth - lanes);
-                        ow = s.outWidth;
+                        {
+                            for (; ow + OB * lanes <= s.outWidth; ow += OB * lanes)
+                                unitStrideSpan<MB, OB, false> (first, last, x, bias, out, count, ow, resume);
+                            for (; ow + lanes <= s.outWidth; ow += lanes)
+                                unitStrideSpan<MB, 1, false> (first, last, x, bias, out, count, ow, resume);
+                        }
+                        // The last few columns: with a single chunk, one more vector ending at
+                        // the last column when the row is that wide (columns computed twice get
+                        // the same bits); otherwise one column at a time.
+                        if (chunks == 1 && ow < s.outWidth && s.outWidth >= lanes)
+                        {
+                            if (masked)
+                                unitStrideSpan<MB, 1, true> (first, last, x, bias, out, count, s.outWidth - lanes, false);
+                            else
+                                unitStrideSpan<MB, 1, false> (first, last, x, bias, out, count, s.outWidth - lanes, false);
+                            ow = s.outWidth;
+                        }
+                        for (; ow < s.outWidth; ++ow)
+                            unitStrideColumn<MB> (first, last, x, bias, out, count, ow, resume);
                     }
-                    for (; ow < s.outWidth; ++ow)
-                        unitStrideColumn<MB> (begin, end, x, bias, out, count, ow);
                 }
             }
         }

@@ -108,6 +108,9 @@ TEST (ConvKernels, FastLoopsMatchReferenceBitForBit)
         { { 1, 4, 6, 61 }, { 4, 4, 3, 5 }, { 1, 4 }, { 1, 2 }, { 1, 1, 1, 1 }, false, 0.6 },
         { { 1, 1, 1, 7 }, { 9, 1, 1, 3 }, { 1, 1 }, { 1, 1 }, { 0, 0, 0, 0 }, true, 0.9 },
         { { 1, 2, 3, 40 }, { 6, 2, 1, 1 }, { 1, 5 }, { 1, 1 }, { 0, 0, 0, 0 }, true, 0.2 },
+        // More taps than one chunk of the unit-stride loops, with a ragged last column.
+        { { 1, 8, 4, 45 }, { 5, 8, 3, 13 }, { 1, 1 }, { 1, 1 }, { 1, 0, 1, 0 }, true, 0.3 },
+        { { 1, 9, 2, 300 }, { 1, 9, 2, 30 }, { 1, 1 }, { 1, 1 }, { 0, 0, 0, 0 }, false, 0.0 },
     };
 
     std::mt19937 random (12345);
