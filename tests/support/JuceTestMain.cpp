@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -20,9 +21,11 @@ class FailingLogger : public juce::Logger
 
 juce::File makeTemporaryHome()
 {
+    // One folder per test process: ctest runs many at once.
+    const auto name = "home-" + juce::String ((int) getpid()) + "-" + juce::String::toHexString (juce::Random().nextInt64());
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("melogra-test-home")
-                    .getNonexistentChildFile ("home", "", false);
+                    .getChildFile (name);
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
