@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (clang), then bounded fuzzing runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang) with bounded fuzzing runs, the
+# concurrency tests under ThreadSanitizer; the release test run comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -21,13 +22,24 @@ cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DMELOGRA_SANITIZE=ON -DMELOGRA_FUZZ=ON -DMELOGRA_BENCH=OFF
 cmake --build build/sanitize -j "$JOBS"
 
-echo "== tests (release)"
-(cd build/release && xvfb-run -a ctest --output-on-failure -j "$JOBS")
-
-echo "== tests (sanitizers)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/sanitize && xvfb-run -a ctest --output-on-failure -j "$JOBS" -LE nosanitize)
+echo "== build (clang, thread sanitizer: the concurrency tests only)"
+cmake -S . -B build/tsan "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMELOGRA_TSAN=ON -DMELOGRA_BENCH=OFF
+cmake --build build/tsan -j "$JOBS" --target test_processor_concurrency
 
 echo "== fuzzing (bounded)"
 "$ROOT/tools/run_fuzzers.sh" "$ROOT/build/sanitize" "${FUZZ_SECONDS:-45}"
+
+echo "== tests (thread sanitizer)"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    xvfb-run -a build/tsan/tests/processor/test_processor_concurrency
+
+echo "== tests (sanitizers)"
+(
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cd build/sanitize && xvfb-run -a ctest --output-on-failure -j "$JOBS" -LE nosanitize
+)
+
+echo "== tests (release)"
+(cd build/release && xvfb-run -a ctest --output-on-failure -j "$JOBS")
