@@ -15,6 +15,7 @@ command -v ninja >/dev/null && gen=(-G Ninja)
 echo "== build (release)"
 cmake -S . -B build/release "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DMELOGRA_BENCH=ON
 cmake --build build/release -j "$JOBS"
+ln -sf build/release/compile_commands.json compile_commands.json
 
 echo "== build (clang, address + undefined sanitizers, fuzz targets)"
 cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
