@@ -1,0 +1,250 @@
+// Speed of the processor's own work on a 90-second sample: building the notes from an
+// analysed result (default settings and every mode, with the clean-up and chord sweeps on
+// their own), and loading a 90-second stereo 44.1 kHz WAV and MP3 (with the waveform scan
+// that runs under the lock on its own).
+#include "processor/MelograProcessor.h"
+#include "processor/NoteShaping.h"
+#include "processor/WaveformOverview.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+constexpr double seconds = 90.0;
+constexpr double rate = 44100.0;
+
+juce::File benchFolder()
+{
+    static const juce::File folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("melogra-bench", "", false);
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+
+// 90 s of stereo 44.1 kHz: the rendered chords and melody one after the other, repeated.
+juce::AudioBuffer<float> ninetySeconds()
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioBuffer<float> out (2, (int) (seconds * rate));
+    out.clear();
+    std::vector<juce::AudioBuffer<float>> pieces;
+    for (const char* name : { "chords.wav", "melody.wav" })
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+            juce::File (MELOGRA_SOURCE_DIR "/tests/transcription/fixtures/").getChildFile (name)));
+        if (reader == nullptr)
+        {
+            std::fprintf (stderr, "tests/transcription/fixtures/%s could not be read\n", name);
+            std::exit (1);
+        }
+        // Resampled by plain index stepping: the benchmark only needs music-like content.
+        juce::AudioBuffer<float> piece ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&piece, 0, piece.getNumSamples(), 0, true, true);
+        const double step = reader->sampleRate / rate;
+        juce::AudioBuffer<float> at44 (1, (int) (piece.getNumSamples() / step));
+        for (int i = 0; i < at44.getNumSamples(); ++i)
+            at44.setSample (0, i, piece.getSample (0, (int) (i * step)));
+        pieces.push_back (std::move (at44));
+    }
+    for (int at = 0, k = 0; at < out.getNumSamples(); ++k)
+    {
+        const auto& piece = pieces[(size_t) (k % 2)];
+        const int n = std::min (piece.getNumSamples(), out.getNumSamples() - at);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, at, piece, 0, 0, n);
+        at += n;
+    }
+    return out;
+}
+
+const juce::File& wavFile()
+{
+    static const juce::File file = []
+    {
+        const auto f = benchFolder().getChildFile ("ninety.wav");
+        const auto audio = ninetySeconds();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (f.createOutputStream().release(), rate, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return f;
+    }();
+    return file;
+}
+
+const juce::File& mp3File()
+{
+    static const juce::File file = []
+    {
+        const auto f = benchFolder().getChildFile ("ninety.mp3");
+        const auto command = "lame --quiet -b 192 '" + wavFile().getFullPathName() + "' '" + f.getFullPathName() + "'";
+        if (std::system (command.toRawUTF8()) != 0)
+            f.deleteFile();
+        return f;
+    }();
+    return file;
+}
+
+// One processor with the 90 s sample loaded and analysed once.
+MelograProcessor& analysed()
+{
+    static MelograProcessor* p = []
+    {
+        auto* processor = new MelograProcessor();
+        if (processor->loadAudioFile (wavFile()).isNotEmpty())
+            std::exit (1);
+        const int before = processor->generation.load();
+        processor->startAnalysis();
+        while (processor->generation.load() == before || processor->analysing.load())
+            juce::Thread::sleep (5);
+        const auto r = processor->getResult();
+        std::fprintf (stderr, "analysed 90 s: %zu notes, %d frames\n", r->notes.size(), r->frameCount);
+        return processor;
+    }();
+    return *p;
+}
+
+void setMode (MelograProcessor& p, int mode)
+{
+    p.setParameterValue ("mode", (float) mode);
+}
+
+void BM_BuildNotesDefault (benchmark::State& state)
+{
+    auto& p = analysed();
+    setMode (p, 1);
+    size_t count = 0;
+    for (auto _ : state)
+    {
+        auto notes = p.buildNotes();
+        count = notes.size();
+        benchmark::DoNotOptimize (notes.data());
+    }
+    state.counters["notes"] = (double) count;
+}
+BENCHMARK (BM_BuildNotesDefault)->Unit (benchmark::kMillisecond);
+
+void BM_BuildNotesMode (benchmark::State& state)
+{
+    auto& p = analysed();
+    setMode (p, (int) state.range (0));
+    size_t count = 0;
+    for (auto _ : state)
+    {
+        auto notes = p.buildNotes();
+        count = notes.size();
+        benchmark::DoNotOptimize (notes.data());
+    }
+    state.counters["notes"] = (double) count;
+    state.SetLabel (juce::StringArray { "Mono", "Poli", "Acordes", "Bajo" }[(int) state.range (0)].toStdString());
+    setMode (p, 1);
+}
+BENCHMARK (BM_BuildNotesMode)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+
+// The two pairwise tests alone, on the candidates at the default sensitivity.
+void BM_CleanUpAndChordSweeps (benchmark::State& state)
+{
+    auto& p = analysed();
+    const auto result = p.getResult();
+    const auto candidates = mg::candidateNotes (*result, p.getNoteSettings());
+    for (auto _ : state)
+    {
+        auto cleaned = mg::cleanUpNotes (candidates, result->keyRoot, result->keyMinor);
+        auto chords = mg::filterByMode (cleaned, 2);
+        benchmark::DoNotOptimize (chords.data());
+    }
+    state.counters["candidates"] = (double) candidates.size();
+}
+BENCHMARK (BM_CleanUpAndChordSweeps)->Unit (benchmark::kMillisecond);
+
+// Made-up lists of range(0) notes at 50 notes a second (a dense piano part): the sweeps
+// grow with the number of notes times the notes within the 60 and 70 ms windows, not with
+// every pair.
+void BM_CleanUpAndChordSweepsDense (benchmark::State& state)
+{
+    juce::Random random (7);
+    std::vector<mg::Note> notes ((size_t) state.range (0));
+    for (auto& n : notes)
+    {
+        n.pitch = 36 + random.nextInt (48);
+        n.start = random.nextDouble() * (double) state.range (0) / 50.0;
+        n.end = n.start + 0.05 + random.nextDouble() * 0.5;
+        n.velocity = random.nextFloat();
+    }
+    std::sort (notes.begin(), notes.end(), [] (const mg::Note& a, const mg::Note& b) { return a.start < b.start; });
+    for (auto _ : state)
+    {
+        auto cleaned = mg::cleanUpNotes (notes, 0, false);
+        auto chords = mg::filterByMode (notes, 2);
+        benchmark::DoNotOptimize (cleaned.data());
+        benchmark::DoNotOptimize (chords.data());
+    }
+    state.SetComplexityN (state.range (0));
+}
+BENCHMARK (BM_CleanUpAndChordSweepsDense)->RangeMultiplier (4)->Range (1024, 65536)->Complexity (benchmark::oNLogN)->Unit (benchmark::kMillisecond);
+
+void BM_LoadWav90sStereo (benchmark::State& state)
+{
+    MelograProcessor p;
+    const auto& file = wavFile();
+    for (auto _ : state)
+        if (p.loadAudioFile (file).isNotEmpty())
+            state.SkipWithError ("load failed");
+}
+BENCHMARK (BM_LoadWav90sStereo)->Unit (benchmark::kMillisecond);
+
+void BM_LoadMp390sStereo (benchmark::State& state)
+{
+    MelograProcessor p;
+    const auto& file = mp3File();
+    if (! file.existsAsFile())
+    {
+        state.SkipWithError ("lame is not installed");
+        return;
+    }
+    for (auto _ : state)
+        if (p.loadAudioFile (file).isNotEmpty())
+            state.SkipWithError ("load failed");
+}
+BENCHMARK (BM_LoadMp390sStereo)->Unit (benchmark::kMillisecond);
+
+// The part of a load that holds the lock: one pass of getMagnitude per block.
+void BM_WaveformScan90sStereo (benchmark::State& state)
+{
+    const auto audio = ninetySeconds();
+    std::vector<float> peaks (mg::waveformEntries (audio.getNumSamples(), rate));
+    for (auto _ : state)
+    {
+        mg::computeWaveform (audio, rate, peaks);
+        benchmark::DoNotOptimize (peaks.data());
+    }
+}
+BENCHMARK (BM_WaveformScan90sStereo)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The settings folder (recent-files list) goes to a temporary home.
+    const auto home = benchFolder().getChildFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int status = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    benchFolder().deleteRecursively();
+    return status;
+}

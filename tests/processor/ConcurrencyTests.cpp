@@ -1,0 +1,174 @@
+// The processor's threads all at once: the analysis runs while the message thread loads
+// samples, edits, undoes, changes settings and publishes, and an audio thread plays the
+// preview and takes the processBlock-style single try-locks. Built to run under
+// ThreadSanitizer (label "concurrency"): any data race fails the run.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using mgtest::note;
+
+// An audio callback: the real processBlock, plus the reads a block does through try-locks.
+class AudioThread
+{
+public:
+    explicit AudioThread (MelograProcessor& processor) : p (processor)
+    {
+        p.prepareToPlay (48000.0, 256);
+        thread = std::thread ([this] { loop(); });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 }, samplesSeen { 0 }, notesSeen { 0 }, missedLocks { 0 };
+
+private:
+    void loop()
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            block.clear();
+            p.processBlock (block, midi);
+
+            std::shared_ptr<juce::AudioBuffer<float>> sample;
+            std::shared_ptr<const std::vector<mg::Note>> notes;
+            if (p.dataLock.tryEnter())
+            {
+                sample = p.audioBuffer;
+                notes = p.publishedNotes;
+                p.dataLock.exit();
+            }
+            else
+                missedLocks.fetch_add (1);
+
+            // Read through the copies, outside the lock, as the preview does.
+            const int length = p.audioNumSamples.load();
+            if (sample != nullptr && length > 0 && sample->getNumSamples() > 0)
+            {
+                const int at = (int) (p.playPosition.load() * p.audioSampleRate.load()) % sample->getNumSamples();
+                samplesSeen.fetch_add (sample->getSample (0, at) != 2.0f ? 1 : 0);
+            }
+            if (notes != nullptr)
+                notesSeen.fetch_add ((int) notes->size() > -1 ? 1 : 0);
+            blocks.fetch_add (1);
+            std::this_thread::yield();
+        }
+    }
+
+    MelograProcessor& p;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+TEST (ProcessorConcurrency, AnalysisMessageAndAudioThreadsTogether)
+{
+    mgtest::TempFolder temp;
+    std::vector<juce::File> samples;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double rate = i == 1 ? 44100.0 : 22050.0;
+        const auto f = temp.file ("s" + juce::String (i) + ".wav");
+        auto tone = mgtest::toneBuffer (i == 2 ? 2 : 1, (int) (rate * (1.0 + i)), rate, 220.0 * (i + 1), 0.1, 0.9 + i);
+        ASSERT_TRUE (mgtest::writeWav (f, tone, rate));
+        samples.push_back (f);
+    }
+
+    MelograProcessor p;
+    p.playing = true;
+    p.listenMode = 2;
+    AudioThread audio (p);
+
+    int finishedRuns = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        ASSERT_EQ (p.loadAudioFile (samples[(size_t) (round % 3)]), "");
+        p.playing = true;
+        const int generationAfterLoad = p.generation.load();
+        p.startAnalysis();
+
+        // Work the message thread while the analysis runs; now and then load the next sample
+        // mid-run, or hand over restored edits as a state restore would.
+        for (int step = 0; p.analysing.load() && step < 400; ++step)
+        {
+            auto notes = p.buildNotes();
+            notes.push_back (note (40 + step % 40, 0.01 * step, 0.01 * step + 0.2));
+            p.commitEdit (notes);
+            if (step % 3 == 0)
+                p.undo();
+            if (step % 5 == 0)
+                p.redo();
+            p.setParameterValue ("mode", (float) (step % 4));
+            p.setParameterValue ("sens", (float) (step % 100));
+            p.publishNotes();
+            p.playPosition = 0.001 * step;
+            (void) p.getEffectiveBpm();
+            (void) p.getNoteSettings();
+            (void) p.getAudioFileName();
+            (void) p.getAnalysisError();
+            if (step % 7 == 0)
+                p.clearEdits();
+            if (round % 4 == 1 && step == 2)
+            {
+                ASSERT_EQ (p.loadAudioFile (samples[(size_t) ((round + 1) % 3)]), "");
+                {
+                    const juce::SpinLock::ScopedLockType lock (p.dataLock);
+                    p.pendingEdits = { note (61, 0.1, 0.3, 0.5f, 1.0f) };
+                }
+                p.startAnalysis();
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        ASSERT_TRUE (mgtest::waitUntil ([&] { return ! p.analysing.load(); }, 600.0));
+        EXPECT_GT (p.generation.load(), generationAfterLoad);
+        ++finishedRuns;
+
+        // Whatever happened meanwhile, the result is one of the loaded sample's own.
+        ASSERT_TRUE (mgtest::analyseAndWait (p, 600.0));
+        const auto result = p.getResult();
+        ASSERT_NE (result, nullptr);
+        EXPECT_TRUE (result->valid);
+        EXPECT_TRUE (p.getAnalysisError().isEmpty());
+        if (! p.hasEdits())
+        {
+            EXPECT_TRUE (mgtest::sameNotes (*mgtest::publishedOf (p), p.buildNotes()));
+        }
+    }
+
+    EXPECT_EQ (finishedRuns, 12);
+    EXPECT_GT (audio.blocks.load(), 0);
+}
+
+// Processors built and dropped while their analyses run, with the audio thread playing.
+TEST (ProcessorConcurrency, DestroyedMidRun)
+{
+    mgtest::TempFolder temp;
+    const auto f = temp.file ("s.wav");
+    ASSERT_TRUE (mgtest::writeWav (f, mgtest::toneBuffer (1, 22050 * 20, 22050.0, 330.0), 22050.0));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto p = std::make_unique<MelograProcessor>();
+        ASSERT_EQ (p->loadAudioFile (f), "");
+        p->playing = true;
+        {
+            AudioThread audio (*p);
+            p->startAnalysis();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20 * i));
+        }
+        p.reset();
+    }
+}
+
+} // namespace
