@@ -1,5 +1,7 @@
 #include "processor/EditsString.h"
 
+#include "processor/TextNumbers.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -58,9 +60,9 @@ std::vector<Note> editsFromString (const juce::String& text)
         {
             Note note;
             note.pitch = readPitch (fields[0]);
-            note.start = fields[1].getDoubleValue();
-            note.end = fields[2].getDoubleValue();
-            note.velocity = (float) fields[3].getDoubleValue();
+            note.start = readLeadingNumber (fields[1]);
+            note.end = readLeadingNumber (fields[2]);
+            note.velocity = (float) readLeadingNumber (fields[3]);
             note.confidence = 1.0f;
             if (isRestorableNote (note))
                 notes.push_back (note);

@@ -6,8 +6,10 @@
 
 #include "processor/EditsString.h"
 #include "processor/TempoRange.h"
+#include "processor/TextNumbers.h"
 
 #include <cmath>
+#include <limits>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -57,28 +59,35 @@ double finiteNumber (const juce::var& value, double fallback)
 {
     if (value.isVoid())
         return fallback;
-    const auto number = (double) value;
+    const auto number = mg::numberOf (value);
     return std::isfinite (number) ? number : fallback;
 }
 
-// The values of a restored tree that other code reads as numbers stay finite and in range:
-// a non-finite "scale" or parameter value counts as absent, "theme" is 0..2 as in tema.txt.
-void removeNonFiniteNumbers (juce::ValueTree& ui, juce::ValueTree& parameterTree)
+// Replaces a numeric property read back as text by its number (so that nobody reads the
+// text with JUCE's number parser, which overflows on absurd exponents), or removes it when it
+// is not a finite number: it then counts as absent.
+void normaliseNumber (juce::ValueTree& tree, const juce::Identifier& name)
 {
+    if (! tree.hasProperty (name))
+        return;
+    const auto number = finiteNumber (tree[name], std::numeric_limits<double>::quiet_NaN());
+    if (std::isfinite (number))
+        tree.setProperty (name, number, nullptr);
+    else
+        tree.removeProperty (name, nullptr);
+}
+
+// The values of a restored tree that other code reads as numbers: finite numbers or absent,
+// "theme" 0..2 as the constructor reads tema.txt.
+void normaliseNumbers (juce::ValueTree& ui, juce::ValueTree& parameterTree)
+{
+    for (const auto* name : { "theme", "scale", "listen", "bpm" })
+        normaliseNumber (ui, name);
     if (ui.hasProperty ("theme"))
-    {
-        const auto theme = finiteNumber (ui["theme"], std::nan (""));
-        if (std::isnan (theme))
-            ui.removeProperty ("theme", nullptr);
-        else
-            ui.setProperty ("theme", (int) juce::jlimit (0.0, 2.0, theme), nullptr);
-    }
-    if (ui.hasProperty ("scale") && ! std::isfinite (finiteNumber (ui["scale"], std::nan (""))))
-        ui.removeProperty ("scale", nullptr);
+        ui.setProperty ("theme", (int) juce::jlimit (0.0, 2.0, (double) ui["theme"]), nullptr);
 
     for (auto child : parameterTree)
-        if (child.hasProperty ("value") && ! std::isfinite (finiteNumber (child["value"], std::nan (""))))
-            child.removeProperty ("value", nullptr); // the parameter takes its default
+        normaliseNumber (child, "value"); // absent: the parameter takes its default
 }
 
 // The loader opens only what this says: an absolute path naming a regular file (never a
@@ -167,7 +176,7 @@ void MelograProcessor::setStateInformation (const void* data, int sizeInBytes)
         uiState = ui.createCopy();
         tree.removeChild (ui, nullptr);
     }
-    removeNonFiniteNumbers (uiState, tree);
+    normaliseNumbers (uiState, tree);
     parameters.replaceState (tree);
 
     listenMode = (int) juce::jlimit (0.0, 2.0, finiteNumber (uiState["listen"], 1.0));
