@@ -57,8 +57,7 @@ const juce::AudioBuffer<float>& ninetySeconds()
         reader->read (&melody, 0, melody.getNumSamples(), 0, true, true);
         for (int ch = 0; ch < 2; ++ch)
             for (int at = 0; at < out.getNumSamples(); at += melody.getNumSamples())
-                out.copyFrom (ch, at, melody, ch % melody.getNumChannels(), 0,
-                              std::min (melody.getNumSamples(), out.getNumSamples() - at));
+                out.copyFrom (ch, at, melody, ch % melody.getNumChannels(), 0, std::min (melody.getNumSamples(), out.getNumSamples() - at));
         return out;
     }();
     return buffer;
@@ -146,9 +145,7 @@ static void BM_AnalysisStages (benchmark::State& state)
     }
     const double n = (double) state.iterations();
     const double total = prep + envelope + inference + decoding + tempo + key;
-    const std::pair<const char*, double> stages[] = { { "preparation", prep }, { "envelope", envelope },
-                                                      { "inference", inference }, { "decoding", decoding },
-                                                      { "tempo", tempo }, { "key", key } };
+    const std::pair<const char*, double> stages[] = { { "preparation", prep }, { "envelope", envelope }, { "inference", inference }, { "decoding", decoding }, { "tempo", tempo }, { "key", key } };
     for (const auto& [name, ms] : stages)
     {
         state.counters[std::string (name) + "_ms"] = ms / n;

@@ -30,8 +30,7 @@ bool stopped (const std::atomic<bool>* stopRequested)
 }
 } // namespace
 
-Result analyse (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& fileName,
-                double hostBpm, std::atomic<float>* progress, const std::atomic<bool>* stopRequested)
+Result analyse (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& fileName, double hostBpm, std::atomic<float>* progress, const std::atomic<bool>* stopRequested)
 {
     Result result;
 

@@ -14,7 +14,6 @@ namespace mg
 // signal-processing detector otherwise), tempo and key. Progress, when given, rises to 1.
 // A stop request returns early with an invalid result. Failures (out of memory, a worker
 // thread that could not start) leave as exceptions; nothing is caught here.
-Result analyse (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& fileName,
-                double hostBpm, std::atomic<float>* progress, const std::atomic<bool>* stopRequested = nullptr);
+Result analyse (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& fileName, double hostBpm, std::atomic<float>* progress, const std::atomic<bool>* stopRequested = nullptr);
 
 } // namespace mg

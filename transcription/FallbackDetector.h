@@ -34,30 +34,26 @@ struct SalienceMatrix
     float at (int frame, int semitone) const { return cells[(std::size_t) frame * fallbackSemitones + (std::size_t) semitone]; }
 };
 
-bool computeSalienceMatrix (const std::vector<float>& signal, SalienceMatrix& salience,
-                            std::atomic<float>* progress, const std::atomic<bool>* stopRequested);
+bool computeSalienceMatrix (const std::vector<float>& signal, SalienceMatrix& salience, std::atomic<float>* progress, const std::atomic<bool>* stopRequested);
 
 // Tracker state of one semitone.
 struct FallbackTrack
 {
-    int start = -1;        // start frame, -1 when idle
-    float peak = 0.0f;     // largest salience since the start
-    float floor = 1e9f;    // slowly rising minimum, for re-triggering repeated notes
-    int low = 0;           // consecutive frames below the release level
+    int start = -1; // start frame, -1 when idle
+    float peak = 0.0f; // largest salience since the start
+    float floor = 1e9f; // slowly rising minimum, for re-triggering repeated notes
+    int low = 0; // consecutive frames below the release level
 };
 
 // Closes the current note of one semitone at the given end frame: appends it when it is long
 // and strong enough, with its start moved onto the nearest strong onset of the envelope, and
 // returns the track to idle.
-void emitFallbackNote (FallbackTrack& track, int semitone, int endFrame,
-                       const std::vector<float>& envelope, std::vector<Note>& notes);
+void emitFallbackNote (FallbackTrack& track, int semitone, int endFrame, const std::vector<float>& envelope, std::vector<Note>& notes);
 
 // Turns the salience matrix into notes, sorted by start, then pitch.
 std::vector<Note> trackFallbackNotes (const SalienceMatrix& salience, const std::vector<float>& envelope);
 
 // The whole detector. Returns false when a stop was requested (notes left untouched).
-bool detectFallbackNotes (const std::vector<float>& signal, const std::vector<float>& envelope,
-                          std::vector<Note>& notes, std::atomic<float>* progress,
-                          const std::atomic<bool>* stopRequested);
+bool detectFallbackNotes (const std::vector<float>& signal, const std::vector<float>& envelope, std::vector<Note>& notes, std::atomic<float>* progress, const std::atomic<bool>* stopRequested);
 
 } // namespace mg

@@ -14,21 +14,20 @@ namespace mg
 
 namespace
 {
-constexpr float startLevel = 0.012f;      // salience that starts a note
+constexpr float startLevel = 0.012f; // salience that starts a note
 constexpr float retriggerLevel = 0.03f;
-constexpr float retriggerJump = 1.9f;     // times the floor
+constexpr float retriggerJump = 1.9f; // times the floor
 constexpr int retriggerMinFrames = 6;
 constexpr float onsetConfirmLevel = 0.12f;
-constexpr int onsetConfirmRadius = 5;     // envelope values either side
-constexpr int releaseFrames = 3;          // more consecutive low frames than this end a note
+constexpr int onsetConfirmRadius = 5; // envelope values either side
+constexpr int releaseFrames = 3; // more consecutive low frames than this end a note
 constexpr double minimumSeconds = 0.045;
 constexpr double shortestNote = 0.04;
-constexpr int searchBefore = 18;          // envelope values: 0.11 s before the start
-constexpr int searchAfter = 10;           // and 0.06 s after it
+constexpr int searchBefore = 18; // envelope values: 0.11 s before the start
+constexpr int searchAfter = 10; // and 0.06 s after it
 } // namespace
 
-void emitFallbackNote (FallbackTrack& track, int semitone, int endFrame,
-                       const std::vector<float>& envelope, std::vector<Note>& notes)
+void emitFallbackNote (FallbackTrack& track, int semitone, int endFrame, const std::vector<float>& envelope, std::vector<Note>& notes)
 {
     if (track.start < 0)
         return;
@@ -149,9 +148,7 @@ std::vector<Note> trackFallbackNotes (const SalienceMatrix& salience, const std:
     return notes;
 }
 
-bool detectFallbackNotes (const std::vector<float>& signal, const std::vector<float>& envelope,
-                          std::vector<Note>& notes, std::atomic<float>* progress,
-                          const std::atomic<bool>* stopRequested)
+bool detectFallbackNotes (const std::vector<float>& signal, const std::vector<float>& envelope, std::vector<Note>& notes, std::atomic<float>* progress, const std::atomic<bool>* stopRequested)
 {
     SalienceMatrix salience;
     if (! computeSalienceMatrix (signal, salience, progress, stopRequested))

@@ -13,9 +13,7 @@ namespace mg
 inline void sortNotesByStart (std::vector<Note>& notes)
 {
     std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b)
-    {
-        return a.start < b.start || (a.start == b.start && a.pitch < b.pitch);
-    });
+               { return a.start < b.start || (a.start == b.start && a.pitch < b.pitch); });
 }
 
 } // namespace mg

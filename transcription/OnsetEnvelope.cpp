@@ -30,7 +30,10 @@ constexpr int maxThreads = 8;
 class FluxRun
 {
 public:
-    explicit FluxRun (const std::vector<float>& s) : signal (s), fft (fftOrder), buffer ((size_t) frameSize * 2)
+    explicit FluxRun (const std::vector<float>& s)
+        : signal (s)
+        , fft (fftOrder)
+        , buffer ((size_t) frameSize * 2)
     {
         // Symmetric Hann window (divisor 1023).
         for (int i = 0; i < frameSize; ++i)

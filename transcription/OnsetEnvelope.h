@@ -11,9 +11,9 @@ std::vector<float> computeOnsetEnvelope (const std::vector<float>& signal);
 
 namespace detail
 {
-    // The same envelope computed on the given number of threads (long signals use several);
-    // the result does not depend on the count.
-    std::vector<float> computeOnsetEnvelope (const std::vector<float>& signal, int threadCount);
+// The same envelope computed on the given number of threads (long signals use several);
+// the result does not depend on the count.
+std::vector<float> computeOnsetEnvelope (const std::vector<float>& signal, int threadCount);
 } // namespace detail
 
 } // namespace mg

@@ -16,13 +16,12 @@ juce::AudioBuffer<float> pluckedLoop (double rate, double seconds)
     const double pi = juce::MathConstants<double>::pi;
     const double freqs[] = { 261.63, 329.63, 392.0, 523.25 };
     return mgtest::makeBuffer (2, (int) (rate * seconds), rate, [&] (int ch, double t)
-    {
+                               {
         const int beat = (int) (t / 0.5);
         const double local = t - beat * 0.5;
         const double f = freqs[beat % 4];
         return (float) ((ch == 0 ? 0.5 : 0.45) * std::exp (-local * 6.0)
-                        * (std::sin (2 * pi * f * t) + 0.4 * std::sin (4 * pi * f * t)));
-    });
+                        * (std::sin (2 * pi * f * t) + 0.4 * std::sin (4 * pi * f * t))); });
 }
 
 void expectInitial (const mg::Result& r)
@@ -49,9 +48,9 @@ bool sameNotes (const std::vector<mg::Note>& a, const std::vector<mg::Note>& b)
     return true;
 }
 
-#define SKIP_IF_MODEL_LOADED() \
+#define SKIP_IF_MODEL_LOADED()        \
     if (mgtest::networkModelLoaded()) \
-        GTEST_SKIP() << "a network model is loaded in this process; the fallback path runs only without one"
+    GTEST_SKIP() << "a network model is loaded in this process; the fallback path runs only without one"
 } // namespace
 
 TEST (Analysis, TooShortSignalsAreInvalid)
@@ -98,11 +97,16 @@ TEST (Analysis, TempoPrecedence)
 {
     SKIP_IF_MODEL_LOADED();
     const auto loop = pluckedLoop (22050.0, 3.0);
-    struct Case { const char* name; double host; double bpm; };
+    struct Case
+    {
+        const char* name;
+        double host;
+        double bpm;
+    };
     const Case cases[] = {
         { "loop 128bpm.wav", 97.0, 128.0 }, // the file name wins over the host
-        { "loop.wav", 97.0, 97.0 },         // the host wins over the estimate
-        { "loop.wav", 97.5, 97.5 },         // and is not rounded
+        { "loop.wav", 97.0, 97.0 }, // the host wins over the estimate
+        { "loop.wav", 97.5, 97.5 }, // and is not rounded
     };
     for (const auto& c : cases)
         EXPECT_EQ (mg::analyse (loop, 22050.0, c.name, c.host, nullptr).bpm, c.bpm) << c.name << " " << c.host;
@@ -141,8 +145,7 @@ TEST (Analysis, NonFiniteSamplesDoNotPoisonTheResult)
     auto zeroed = clean;
     for (int i = 1000; i < 1000 + 40 * 997; i += 997)
     {
-        dirty.setSample (i % 2, i, (i / 997) % 2 ? std::numeric_limits<float>::quiet_NaN()
-                                                 : std::numeric_limits<float>::infinity());
+        dirty.setSample (i % 2, i, (i / 997) % 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity());
         zeroed.setSample (i % 2, i, 0.0f);
     }
     const auto a = mg::analyse (dirty, 44100.0, "loop.wav", 0.0, nullptr);
@@ -180,11 +183,10 @@ TEST (Analysis, StopDuringTheFallbackDetector)
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> stop { false };
     std::thread watcher ([&]
-    {
+                         {
         while (progress.load() < 0.05f)
             std::this_thread::yield();
-        stop = true;
-    });
+        stop = true; });
     const auto r = mg::analyse (long_, 22050.0, "noise.wav", 0.0, &progress, &stop);
     watcher.join();
     expectInitial (r);

@@ -21,7 +21,11 @@ std::vector<float> sine (double hz, double seconds, float level = 0.8f)
 }
 
 // A salience matrix with one semitone following a list of (first frame, last frame, level).
-struct Segment { int from, to; float level; };
+struct Segment
+{
+    int from, to;
+    float level;
+};
 
 mg::SalienceMatrix salienceOf (int frames, int semitone, std::vector<Segment> segments)
 {
@@ -47,7 +51,7 @@ int strongestSemitone (const float* row)
 TEST (FallbackSalience, Fundamentals)
 {
     EXPECT_DOUBLE_EQ (mg::fallbackFundamental (41), 440.0);
-    EXPECT_NEAR (mg::fallbackFundamental (0), 41.2034446, 1e-6);   // E1, MIDI 28
+    EXPECT_NEAR (mg::fallbackFundamental (0), 41.2034446, 1e-6); // E1, MIDI 28
     EXPECT_NEAR (mg::fallbackFundamental (72), 2637.0204553, 1e-6); // E7, MIDI 100
 }
 
@@ -108,8 +112,7 @@ TEST (FallbackDetector, SilenceYieldsNothing)
     for (auto v : m.cells)
         ASSERT_EQ (v, 0.0f);
     std::vector<mg::Note> notes;
-    ASSERT_TRUE (mg::detectFallbackNotes (std::vector<float> (22050, 0.0f), std::vector<float> (177, 0.0f), notes,
-                                          nullptr, nullptr));
+    ASSERT_TRUE (mg::detectFallbackNotes (std::vector<float> (22050, 0.0f), std::vector<float> (177, 0.0f), notes, nullptr, nullptr));
     EXPECT_TRUE (notes.empty());
 }
 
@@ -117,8 +120,7 @@ TEST (FallbackDetector, SteadySineIsOnePitch)
 {
     const auto x = sine (440.0, 1.0);
     std::vector<mg::Note> notes;
-    ASSERT_TRUE (mg::detectFallbackNotes (x, std::vector<float> ((x.size() + 512 + 127) / 128, 0.0f), notes,
-                                          nullptr, nullptr));
+    ASSERT_TRUE (mg::detectFallbackNotes (x, std::vector<float> ((x.size() + 512 + 127) / 128, 0.0f), notes, nullptr, nullptr));
     ASSERT_FALSE (notes.empty());
     for (const auto& n : notes)
         EXPECT_EQ (n.pitch, 69) << mgtest::describeNotes (notes);
@@ -144,7 +146,13 @@ TEST (FallbackDetector, ProgressAndStop)
 
 TEST (FallbackTracker, LengthAndReleaseRules)
 {
-    struct Case { const char* what; std::vector<Segment> segments; int notes; double start, end; };
+    struct Case
+    {
+        const char* what;
+        std::vector<Segment> segments;
+        int notes;
+        double start, end;
+    };
     const Case cases[] = {
         { "3 frames are too short", { { 10, 13, 0.5f } }, 0, 0, 0 },
         { "4 frames are enough", { { 10, 14, 0.5f } }, 1, 10 * hop, 14 * hop },
@@ -173,9 +181,13 @@ TEST (FallbackTracker, RepeatedNotesSplitOnlyAtConfirmedOnsets)
     // The onset search looks at envelope values around round((26 * hop - 0.04) / envHop) = 45.
     const auto salience = salienceOf (120, 30, { { 10, 25, 0.2f }, { 26, 80, 0.5f } });
     // The floor then rises by 1.15 a frame, so frame 27 (search around 47) is the last chance.
-    struct Case { int envelopeIndex; size_t notes; int firstEnd; };
-    for (const auto& c : { Case { 45, 2, 25 }, Case { 40, 2, 25 }, Case { 50, 2, 25 }, Case { 52, 2, 26 },
-                           Case { 53, 1, 0 }, Case { 39, 1, 0 }, Case { -1, 1, 0 } })
+    struct Case
+    {
+        int envelopeIndex;
+        size_t notes;
+        int firstEnd;
+    };
+    for (const auto& c : { Case { 45, 2, 25 }, Case { 40, 2, 25 }, Case { 50, 2, 25 }, Case { 52, 2, 26 }, Case { 53, 1, 0 }, Case { 39, 1, 0 }, Case { -1, 1, 0 } })
     {
         std::vector<float> env (260, 0.0f);
         if (c.envelopeIndex >= 0)

@@ -38,7 +38,10 @@ double frameTime (int t) { return t * 256.0 / 22050.0 - std::floor (t / 172.0) *
 
 TEST (NoteDecoder, MinimumLengthTable)
 {
-    struct Row { int fromPercent, toPercent, minimumLength; };
+    struct Row
+    {
+        int fromPercent, toPercent, minimumLength;
+    };
     const Row table[] = { { 0, 9, 9 }, { 10, 30, 8 }, { 31, 49, 7 }, { 50, 70, 6 }, { 71, 89, 5 }, { 90, 100, 4 } };
     for (const auto& row : table)
         for (int pct = row.fromPercent; pct <= row.toPercent; ++pct)
@@ -80,7 +83,7 @@ TEST (NoteDecoder, TooFewFramesGiveNoNotes)
 TEST (NoteDecoder, OnsetPeakStartsANote)
 {
     Frames f (100);
-    f.sustain (39, 10, 31, 0.5f);  // frames 10..30
+    f.sustain (39, 10, 31, 0.5f); // frames 10..30
     f.onset (10, 39) = 0.8f;
     const auto notes = mg::decodeNotes (f.r, 0.55f);
     ASSERT_EQ (notes.size(), 1u) << mgtest::describeNotes (notes);
@@ -241,7 +244,8 @@ std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold
     std::vector<mg::Note> out;
     if (n <= 2)
         return out;
-    auto at = [] (int t, int p) { return (size_t) t * 88 + (size_t) p; };
+    auto at = [] (int t, int p)
+    { return (size_t) t * 88 + (size_t) p; };
 
     std::vector<float> diff ((size_t) n * 88, 0.0f);
     float maxDiff = 1e-9f, maxOnset = 0.0f;
@@ -265,8 +269,10 @@ std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold
     auto zero = [&] (int t, int p)
     {
         energy[at (t, p)] = 0.0f;
-        if (p < 87) energy[at (t, p + 1)] = 0.0f;
-        if (p > 0) energy[at (t, p - 1)] = 0.0f;
+        if (p < 87)
+            energy[at (t, p + 1)] = 0.0f;
+        if (p > 0)
+            energy[at (t, p - 1)] = 0.0f;
     };
     auto emit = [&] (int p, int s, int e)
     {
@@ -274,8 +280,7 @@ std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold
         for (int j = s; j < e; ++j)
             sum += r.noteFrames[at (j, p)];
         const float amp = (float) (sum / std::max (1, e - s));
-        out.push_back ({ p + 21, frameTime (s), frameTime (std::min (e, n - 1)),
-                         std::clamp (amp * 1.15f + 0.22f, 0.15f, 1.0f), amp });
+        out.push_back ({ p + 21, frameTime (s), frameTime (std::min (e, n - 1)), std::clamp (amp * 1.15f + 0.22f, 0.15f, 1.0f), amp });
     };
 
     std::vector<std::pair<int, int>> peaks;

@@ -46,9 +46,9 @@ void report (const char* what, const mgtest::NoteScore& s)
               << s.recall << ")" << std::endl;
 }
 
-#define REQUIRE_NETWORK_MODEL() \
+#define REQUIRE_NETWORK_MODEL()       \
     if (! mgtest::loadNetworkModel()) \
-        GTEST_SKIP() << "the network model resources/mgnn.bin could not be loaded; network-path tests skipped"
+    GTEST_SKIP() << "the network model resources/mgnn.bin could not be loaded; network-path tests skipped"
 } // namespace
 
 TEST (RenderedAudio, FixturesAreWhatTheScriptWrites)
@@ -121,7 +121,11 @@ TEST (RenderedAudio, NetworkFindsTheWrittenNotes)
     REQUIRE_NETWORK_MODEL();
     // The melody must come out as written (F-measure); on the bass and the chords every
     // written note must be found, while the octaves that the network adds are only reported.
-    struct Case { const char* name; double minimumF, minimumRecall; };
+    struct Case
+    {
+        const char* name;
+        double minimumF, minimumRecall;
+    };
     for (const auto& c : { Case { "melody", 0.9, 0.9 }, Case { "bass", 0.0, 0.9 }, Case { "chords", 0.0, 0.9 } })
     {
         SCOPED_TRACE (c.name);
@@ -154,11 +158,10 @@ TEST (RenderedAudio, NetworkStopBetweenWindows)
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> stop { false };
     std::thread watcher ([&]
-    {
+                         {
         while (progress.load() <= 0.0f)
             std::this_thread::yield();
-        stop = true;
-    });
+        stop = true; });
     // Four copies of the chords: enough windows that the stop arrives before the last.
     juce::AudioBuffer<float> longer (1, f.audio.buffer.getNumSamples() * 4);
     for (int k = 0; k < 4; ++k)

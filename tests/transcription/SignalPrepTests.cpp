@@ -53,13 +53,20 @@ auto twoTones = [] (int ch, double t)
 
 TEST (SignalPrep, RatesLengthsAndPreFilter)
 {
-    struct Case { double rate; int channels; int samples; bool filtered; int expectedLength; };
+    struct Case
+    {
+        double rate;
+        int channels;
+        int samples;
+        bool filtered;
+        int expectedLength;
+    };
     const Case cases[] = {
-        { 44100.0, 2, 44101, true, 22050 },   // averaged, filtered, exactly floor(n / 2)
-        { 22050.0, 1, 5000, false, 5000 },    // not filtered, length kept
-        { 24000.0, 2, 24000, true, 22049 },   // above 23152.5 Hz: filtered; 24000 / (24000 / 22050) < 22050 in double
-        { 23152.5, 1, 23152, false, 22049 },  // at the limit: not filtered
-        { 16000.0, 1, 16000, false, 22050 },  // interpolated upwards
+        { 44100.0, 2, 44101, true, 22050 }, // averaged, filtered, exactly floor(n / 2)
+        { 22050.0, 1, 5000, false, 5000 }, // not filtered, length kept
+        { 24000.0, 2, 24000, true, 22049 }, // above 23152.5 Hz: filtered; 24000 / (24000 / 22050) < 22050 in double
+        { 23152.5, 1, 23152, false, 22049 }, // at the limit: not filtered
+        { 16000.0, 1, 16000, false, 22050 }, // interpolated upwards
     };
     for (const auto& c : cases)
     {
@@ -114,8 +121,7 @@ TEST (SignalPrep, NonFiniteSamplesCountAsSilence)
 {
     auto clean = mgtest::makeBuffer (2, 8000, 44100.0, twoTones);
     auto dirty = clean;
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
     for (int k = 0; k < 30; ++k)
     {
         const int ch = k % 2, i = 100 + k * 211;
@@ -131,7 +137,6 @@ TEST (SignalPrep, NonFiniteSamplesCountAsSilence)
 TEST (SignalPrep, UnusableSampleRatesGiveNoSignal)
 {
     const auto buffer = mgtest::makeBuffer (1, 4000, 22050.0, twoTones);
-    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
-                         std::numeric_limits<double>::infinity() })
+    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
         EXPECT_TRUE (mg::prepareSignal (buffer, rate).empty()) << rate;
 }

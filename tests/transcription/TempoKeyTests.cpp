@@ -7,25 +7,29 @@
 
 TEST (Tempo, FileNames)
 {
-    struct Case { const char* name; double bpm; };
+    struct Case
+    {
+        const char* name;
+        double bpm;
+    };
     const Case cases[] = {
         { "Bass 128 BPM.wav", 128 },
-        { "bpm120 loop.wav", 120 },     // the run starts at index 3, after the letters bpm
-        { "Loop_120_BPM.wav", 0 },      // an underscore stands between number and letters
-        { "take2 90bpm.wav", 90 },      // the run 2 is out of range
+        { "bpm120 loop.wav", 120 }, // the run starts at index 3, after the letters bpm
+        { "Loop_120_BPM.wav", 0 }, // an underscore stands between number and letters
+        { "take2 90bpm.wav", 90 }, // the run 2 is out of range
         { "loop 300bpm.wav", 0 },
         { "45bpm.wav", 0 },
         { "loop 128bpm.wav", 128 },
         { "50bpm.wav", 50 },
         { "220 bpm.wav", 220 },
         { "221 bpm.wav", 0 },
-        { "Drums BPM 95.flac", 95 },    // white space after the letters
+        { "Drums BPM 95.flac", 95 }, // white space after the letters
         { "bpm 100.wav", 100 },
         { "xbpm99.wav", 99 },
         { "99-bpm.wav", 0 },
-        { "0128bpm.wav", 128 },         // leading zeros are read as a number
+        { "0128bpm.wav", 128 }, // leading zeros are read as a number
         { "99999999999999999999bpm 120 bpm.wav", 120 }, // an endless run is only out of range
-        { "Ñandú 110 BPM.wav", 110 },   // characters, not bytes
+        { "Ñandú 110 BPM.wav", 110 }, // characters, not bytes
         { "no tempo.wav", 0 },
         { "", 0 },
     };
@@ -96,7 +100,13 @@ std::vector<mg::Note> scale (const std::vector<int>& pitches)
 
 TEST (Key, Cases)
 {
-    struct Case { const char* what; std::vector<mg::Note> notes; int root; bool minor; };
+    struct Case
+    {
+        const char* what;
+        std::vector<mg::Note> notes;
+        int root;
+        bool minor;
+    };
     const std::vector<Case> cases = {
         { "no notes", {}, 0, false },
         { "only weak notes", { note (62, 0, 1, 0.05f), note (66, 1, 2, 0.04f) }, 0, false },
@@ -122,8 +132,7 @@ TEST (Key, LowNotesWeighHalfAgainAsMuch)
     // first-note bonus.
     auto withDSharp = [] (int pitch, double length)
     {
-        return keyOf ({ note (60, 0, 1, 0.08f), note (64, 1, 2, 0.08f), note (67, 2, 3, 0.08f),
-                        note (pitch, 3, 3 + length, 0.08f) });
+        return keyOf ({ note (60, 0, 1, 0.08f), note (64, 1, 2, 0.08f), note (67, 2, 3, 0.08f), note (pitch, 3, 3 + length, 0.08f) });
     };
     EXPECT_FALSE (withDSharp (63, 0.8).minor);
     EXPECT_TRUE (withDSharp (51, 0.8).minor);
@@ -142,13 +151,12 @@ TEST (Key, FirstNoteIsTheLowestOfTheOpening)
     // An ambiguous set of notes: the opening's lowest pitch (within 0.08 s) decides.
     auto opening = [] (double secondStart)
     {
-        return keyOf ({ note (64, 0.0, 0.5), note (57, secondStart, 0.5), note (60, 0.5, 1.0),
-                        note (64, 1.0, 1.5), note (67, 1.5, 2.0), note (69, 2.0, 2.5) });
+        return keyOf ({ note (64, 0.0, 0.5), note (57, secondStart, 0.5), note (60, 0.5, 1.0), note (64, 1.0, 1.5), note (67, 1.5, 2.0), note (69, 2.0, 2.5) });
     };
     const auto together = opening (0.05); // A joins the opening: A minor
     EXPECT_EQ (together.root, 9);
     EXPECT_TRUE (together.minor);
-    const auto apart = opening (0.2);     // E alone opens: the bonus on E makes it E minor
+    const auto apart = opening (0.2); // E alone opens: the bonus on E makes it E minor
     EXPECT_EQ (apart.root, 4);
     EXPECT_TRUE (apart.minor);
 }

@@ -75,17 +75,21 @@ struct NoteScore
 // Note-level precision, recall and F-measure: a detected note matches a written one of the
 // same pitch whose onset lies within the tolerance; each note matches at most once, closest
 // onsets first.
-inline NoteScore scoreNotes (const std::vector<mg::Note>& detected, const std::vector<mg::Note>& written,
-                             double onsetTolerance)
+inline NoteScore scoreNotes (const std::vector<mg::Note>& detected, const std::vector<mg::Note>& written, double onsetTolerance)
 {
-    struct Pair { double distance; size_t d, w; };
+    struct Pair
+    {
+        double distance;
+        size_t d, w;
+    };
     std::vector<Pair> pairs;
     for (size_t d = 0; d < detected.size(); ++d)
         for (size_t w = 0; w < written.size(); ++w)
             if (detected[d].pitch == written[w].pitch
                 && std::abs (detected[d].start - written[w].start) <= onsetTolerance)
                 pairs.push_back ({ std::abs (detected[d].start - written[w].start), d, w });
-    std::sort (pairs.begin(), pairs.end(), [] (const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::sort (pairs.begin(), pairs.end(), [] (const Pair& a, const Pair& b)
+               { return a.distance < b.distance; });
 
     std::vector<bool> usedD (detected.size()), usedW (written.size());
     NoteScore s;
