@@ -79,7 +79,7 @@ double estimateBpm (const std::vector<float>& envelope, double hopSeconds, doubl
         }
 
         const double preference = std::log2 (bpm / 100.0) / 0.9;
-        const double score = (terms > 0 ? sum / (double) terms : sum) * std::exp (-0.5 * preference * preference);
+        const double score = (terms > 0 ? sum / (double) terms : sum) * std::exp (-0.5 * (preference * preference));
         if (score > bestScore)
         {
             bestScore = score;
