@@ -153,11 +153,13 @@ void MelograProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             // are released and the notes from the start of the sample sound again.
             const int end = offset + count;
             int i = offset;
-            while (i < end || (loop && lapBase + end * dt >= duration && laps < maxLoopLapsPerBlock))
+            for (;;)
             {
                 const double endTime = lapBase + end * dt;
-                if (! loop || endTime < duration)
+                if (! loop || endTime < duration || laps >= maxLoopLapsPerBlock)
                 {
+                    // Also with no samples left: the notes right after a wrap at the end of
+                    // the piece are triggered now and sound from the next sample on.
                     renderMidiPreview (*notes, left + (i - offset), right + (i - offset), end - i, windowStart, endTime, dt);
                     windowStart = endTime;
                     break;
@@ -175,8 +177,7 @@ void MelograProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 lapBase -= duration;
                 windowStart = 0.0;
                 i = wrap;
-                if (++laps >= maxLoopLapsPerBlock)
-                    break;
+                ++laps;
             }
         }
 

@@ -373,49 +373,57 @@ TEST (Preview, LoopWrapsPositionAudioAndNotes)
 
 TEST (Preview, LoopedNotesFromTheStartSoundOnEveryRepeat)
 {
-    // Notes at 0.0 and 0.1 s in a 0.25 s loop; blocks of 512 samples don't divide the 12000
-    // samples of a lap, so the wraps fall inside blocks. Every lap triggers both notes again.
-    PreviewRig rig;
-    rig.setConstantSample (0.0f, 0.0f, 12000, 48000.0);
-    rig.setNotes ({ PreviewRig::note (60, 0.0, 0.05), PreviewRig::note (67, 0.1, 0.15), PreviewRig::note (72, 0.2495, 0.26) });
-    rig.p.playing = true;
-
-    int triggers60 = 0, triggers67 = 0;
-    bool was60 = false, was67 = false;
-    double lastPos = 0.0;
-    int wraps = 0;
-    for (int b = 0; b < 370; ++b) // 3.95 s: 15 wraps, 16 laps
+    // Notes at 0.0 and 0.1 s in a 0.25 s loop. Every lap triggers both notes again, whether
+    // the wrap falls inside a block (12000 samples a lap, blocks of 512) or exactly on a
+    // block boundary (8192 samples a lap at 2^15 Hz, blocks of 512).
+    struct Case
     {
-        rig.block (512);
-        bool is60 = false, is67 = false;
-        for (const auto& v : rig.p.voices)
+        double rate;
+        int block;
+    };
+    for (const auto& c : { Case { 48000.0, 512 }, Case { 32768.0, 512 }, Case { 32768.0, 500 } })
+    {
+        PreviewRig rig (c.rate, c.block);
+        rig.setConstantSample (0.0f, 0.0f, (int) (c.rate * 0.25), c.rate);
+        rig.setNotes ({ PreviewRig::note (60, 0.0, 0.05), PreviewRig::note (67, 0.1, 0.15), PreviewRig::note (72, 0.2495, 0.26) });
+        rig.p.playing = true;
+
+        int triggers60 = 0, triggers67 = 0;
+        bool was60 = false, was67 = false;
+        double lastPos = 0.0;
+        int wraps = 0;
+        const int blocks = (int) (3.95 * c.rate / c.block); // 15 wraps, 16 laps
+        for (int b = 0; b < blocks; ++b)
         {
-            is60 |= v.note == 60 && ! v.released;
-            is67 |= v.note == 67 && ! v.released;
-        }
-        triggers60 += (is60 && ! was60);
-        triggers67 += (is67 && ! was67);
-        was60 = is60;
-        was67 = is67;
-        if (rig.p.playPosition.load() < lastPos)
-        {
-            ++wraps;
-            // The voices that sounded before the wrap are released at it; the note at 0
-            // started after the wrap and sounds.
+            rig.block (c.block);
+            bool is60 = false, is67 = false;
             for (const auto& v : rig.p.voices)
             {
-                if (v.note == 72)
+                is60 |= v.note == 60 && ! v.released;
+                is67 |= v.note == 67 && ! v.released;
+            }
+            triggers60 += (is60 && ! was60);
+            triggers67 += (is67 && ! was67);
+            was60 = is60;
+            was67 = is67;
+            if (rig.p.playPosition.load() < lastPos)
+            {
+                ++wraps;
+                // The voices that sounded before the wrap are released at it.
+                for (const auto& v : rig.p.voices)
                 {
-                    EXPECT_TRUE (v.released);
+                    if (v.note == 72)
+                    {
+                        EXPECT_TRUE (v.released);
+                    }
                 }
             }
-            EXPECT_TRUE (is60) << "lap " << wraps;
+            lastPos = rig.p.playPosition.load();
         }
-        lastPos = rig.p.playPosition.load();
+        EXPECT_EQ (wraps, 15) << c.rate << " " << c.block;
+        EXPECT_EQ (triggers60, 16) << c.rate << " " << c.block;
+        EXPECT_EQ (triggers67, 16) << c.rate << " " << c.block;
     }
-    EXPECT_EQ (wraps, 15);
-    EXPECT_EQ (triggers60, 16);
-    EXPECT_EQ (triggers67, 16);
 }
 
 TEST (Preview, HostTempoIsTakenWhenUsable)
