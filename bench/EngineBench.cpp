@@ -92,6 +92,7 @@ const char* levelName (mgnn::kernels::Level level)
         case mgnn::kernels::Level::reference: return "reference";
         case mgnn::kernels::Level::sse2: return "sse2";
         case mgnn::kernels::Level::avx2: return "avx2";
+        case mgnn::kernels::Level::avx512: return "avx512";
     }
     return "?";
 }
@@ -171,9 +172,9 @@ void headConvolution (benchmark::State& state)
 {
     const auto level = (mgnn::kernels::Level) state.range (0);
     const bool strided = state.range (1) != 0;
-    if (level == mgnn::kernels::Level::avx2 && ! mgnn::kernels::avx2Supported())
+    if (! mgnn::kernels::levelSupported (level))
     {
-        state.SkipWithError ("no AVX2 on this processor");
+        state.SkipWithError ("instruction set not supported here");
         return;
     }
     std::mt19937 random (3);
@@ -202,7 +203,9 @@ BENCHMARK (oneWindowOneThread)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (ninetySeconds)->Arg (0)->Arg (8)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 BENCHMARK (peakMemoryPerWorker)->Iterations (3);
 BENCHMARK (headConvolution)
-    ->ArgsProduct ({ { (int) mgnn::kernels::Level::reference, (int) mgnn::kernels::Level::sse2, (int) mgnn::kernels::Level::avx2 }, { 0, 1 } })
+    ->ArgsProduct ({ { (int) mgnn::kernels::Level::reference, (int) mgnn::kernels::Level::sse2, (int) mgnn::kernels::Level::avx2,
+                       (int) mgnn::kernels::Level::avx512 },
+                     { 0, 1 } })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,19 +10,28 @@ namespace mgnn
 namespace kernels
 {
 
-bool avx2Supported() noexcept
+bool levelSupported (Level level) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool supported = __builtin_cpu_supports ("avx2");
-    return supported;
-#else
+    // The compiler's processor check also asks the operating system whether it saves
+    // the wider registers.
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    static const bool avx512 = __builtin_cpu_supports ("avx512f");
+    switch (level)
+    {
+        case Level::reference:
+        case Level::sse2: return true;
+        case Level::avx2: return avx2;
+        case Level::avx512: return avx512;
+    }
     return false;
-#endif
 }
 
 Level bestLevel() noexcept
 {
-    return avx2Supported() ? Level::avx2 : Level::sse2;
+    static const Level best = levelSupported (Level::avx512) ? Level::avx512
+                              : levelSupported (Level::avx2) ? Level::avx2
+                                                             : Level::sse2;
+    return best;
 }
 
 void saxpyReference (float* y, const float* x, float a, int64_t n)
@@ -35,10 +44,12 @@ void saxpyReference (float* y, const float* x, float a, int64_t n)
 
 void saxpy (float* y, const float* x, float a, int64_t n)
 {
-    if (kernels::avx2Supported())
-        kernels::avx2::saxpy (y, x, a, n);
-    else
-        kernels::sse2::saxpy (y, x, a, n);
+    switch (kernels::bestLevel())
+    {
+        case kernels::Level::avx512: kernels::avx512::saxpy (y, x, a, n); break;
+        case kernels::Level::avx2: kernels::avx2::saxpy (y, x, a, n); break;
+        default: kernels::sse2::saxpy (y, x, a, n); break;
+    }
 }
 
 namespace
@@ -239,10 +250,12 @@ namespace
         }
 
         kernels::UnitStrideArgs args { s, padded, taps.data(), tapStart.data(), bw, bias, out };
-        if (level == kernels::Level::avx2)
-            kernels::avx2::unitStride (args);
-        else
-            kernels::sse2::unitStride (args);
+        switch (level)
+        {
+            case kernels::Level::avx512: kernels::avx512::unitStride (args); break;
+            case kernels::Level::avx2: kernels::avx2::unitStride (args); break;
+            default: kernels::sse2::unitStride (args); break;
+        }
     }
 
     void convStrided (const kernels::ConvShape& s, const float* padded, const float* w, const float* bias,
@@ -279,10 +292,12 @@ namespace
                 weights[(size_t) (((m / bw) * perChannel + e) * bw + m % bw)] = w[m * perChannel + e];
 
         kernels::StridedArgs args { s, phased, phaseStride, columnOffset.data(), weights.data(), bw, bias, out };
-        if (level == kernels::Level::avx2)
-            kernels::avx2::strided (args);
-        else
-            kernels::sse2::strided (args);
+        switch (level)
+        {
+            case kernels::Level::avx512: kernels::avx512::strided (args); break;
+            case kernels::Level::avx2: kernels::avx2::strided (args); break;
+            default: kernels::sse2::strided (args); break;
+        }
     }
 } // namespace
 
@@ -312,7 +327,7 @@ TensorPtr convWithLevel (const Op& op, const TensorPtr& x, const TensorPtr& w, c
     // Geometry checks above keep every size non-negative and inside the input.
     const float* padded = padInput (g, *x);
 
-    if (level == kernels::Level::avx2 && ! kernels::avx2Supported())
+    if (! kernels::levelSupported (level))
         level = kernels::Level::sse2;
 
     if (level == kernels::Level::reference)

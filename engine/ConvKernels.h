@@ -1,12 +1,12 @@
 #pragma once
 
-// Convolution inner loops. The same source is compiled once for the x86-64 baseline and
-// once for AVX2 (no FMA), and picked at run time. Both vectorise across output columns
+// Convolution inner loops. The same source is compiled for the x86-64 baseline, for AVX2
+// and for AVX-512 (never with fused multiply-add), and picked at run time. Both vectorise across output columns
 // only: every output element sees exactly the float operations of the reference loop,
 // in the same order, so every variant gives the same bits.
 //
-// Only plain structs and raw pointers cross this interface, so the AVX2 translation
-// unit instantiates no template that the rest of the program could pick up.
+// Only plain structs and raw pointers cross this interface, so the wider translation
+// units instantiate no template that the rest of the program could pick up.
 
 #include <cstdint>
 
@@ -17,12 +17,13 @@ enum class Level
 {
     reference, // plain loops, the definition the others must match bit for bit
     sse2,
-    avx2
+    avx2,
+    avx512
 };
 
-// The best level this processor runs.
+// Whether this processor (and its operating system) runs a level, and the best one.
+bool levelSupported (Level level) noexcept;
 Level bestLevel() noexcept;
-bool avx2Supported() noexcept;
 
 // Output channels handled together by the blocked loops.
 constexpr int channelBlock = 4;
@@ -91,6 +92,13 @@ namespace avx2
     void strided (const StridedArgs& args);
     void saxpy (float* y, const float* x, float a, int64_t n);
 } // namespace avx2
+
+namespace avx512
+{
+    void unitStride (const UnitStrideArgs& args);
+    void strided (const StridedArgs& args);
+    void saxpy (float* y, const float* x, float a, int64_t n);
+} // namespace avx512
 
 void saxpyReference (float* y, const float* x, float a, int64_t n);
 

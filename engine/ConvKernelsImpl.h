@@ -1,7 +1,7 @@
 // The convolution and saxpy loops, included once per instruction set by
 // ConvKernelsSse2.cpp and ConvKernelsAvx2.cpp.
 // No include guard on purpose. Everything here works on raw pointers; vectors are
-// GCC/Clang vector extensions of 4 floats (SSE2) or 8 (AVX2), whose element-wise
+// GCC/Clang vector extensions of 4 floats (SSE2), 8 (AVX2) or 16 (AVX-512), whose element-wise
 // operations are plain IEEE float multiplies and adds on every instruction set.
 //
 // Every output element is computed exactly as in the reference loop: for the unit
@@ -27,7 +27,7 @@ namespace mgnn::kernels::MGNN_KERNEL_NAMESPACE
 {
 namespace
 {
-    // The vector of the instruction set: 8 floats for AVX2, 4 for the SSE2 baseline.
+    // The vector of the instruction set: 16 floats for AVX-512, 8 for AVX2, 4 for SSE2.
     constexpr int lanes = MGNN_KERNEL_LANES;
     constexpr int64_t tapChunk = MGNN_TAP_CHUNK;
     typedef float Vec __attribute__ ((vector_size (4 * MGNN_KERNEL_LANES)));
@@ -43,7 +43,10 @@ namespace
 #define MGNN_STORE4(p, v) (*(Vec4U*) (p) = (v))
 #define MGNN_UNROLL _Pragma ("GCC unroll 16")
 
-#if MGNN_KERNEL_LANES == 8
+#if MGNN_KERNEL_LANES == 16
+ #define MGNN_SPLAT(v, s) \
+     ((v) = Vec { (s), (s), (s), (s), (s), (s), (s), (s), (s), (s), (s), (s), (s), (s), (s), (s) })
+#elif MGNN_KERNEL_LANES == 8
  #define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s), (s), (s), (s), (s) })
 #else
  #define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s) })

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -23,9 +24,12 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 
 std::vector<Level> fastLevels()
 {
-    std::vector<Level> levels { Level::sse2 };
-    if (mgnn::kernels::avx2Supported())
-        levels.push_back (Level::avx2);
+    std::vector<Level> levels;
+    for (auto level : { Level::sse2, Level::avx2, Level::avx512 })
+        if (mgnn::kernels::levelSupported (level))
+            levels.push_back (level);
+        else
+            std::printf ("(level %d not supported here: not compared)\n", (int) level);
     return levels;
 }
 } // namespace
@@ -172,11 +176,17 @@ TEST (ConvKernels, SaxpyVariantsMatchReference)
         mgnn::kernels::sse2::saxpy (viaSse2.data(), x.data(), a, n);
         EXPECT_TRUE (sameBits (viaDispatch, expected)) << n;
         EXPECT_TRUE (sameBits (viaSse2, expected)) << n;
-        if (mgnn::kernels::avx2Supported())
+        if (mgnn::kernels::levelSupported (Level::avx2))
         {
             std::vector<float> viaAvx2 = y;
             mgnn::kernels::avx2::saxpy (viaAvx2.data(), x.data(), a, n);
             EXPECT_TRUE (sameBits (viaAvx2, expected)) << n;
+        }
+        if (mgnn::kernels::levelSupported (Level::avx512))
+        {
+            std::vector<float> viaAvx512 = y;
+            mgnn::kernels::avx512::saxpy (viaAvx512.data(), x.data(), a, n);
+            EXPECT_TRUE (sameBits (viaAvx512, expected)) << n;
         }
     }
 }
