@@ -2,6 +2,7 @@
 // tools/make_reference_outputs.mjs (never by the engine itself), and the engine's own
 // determinism across runs and worker counts.
 
+#include "engine/ConvInternal.h"
 #include "engine/Inference.h"
 #include "EngineModelFixture.h"
 
@@ -135,6 +136,45 @@ TEST (ReferenceOutputs, FixturesAreNotTrivial)
     ASSERT_TRUE (readReference ("melody", melody));
     EXPECT_GT (maxAbsDifference (silence.note, melody.note), 0.3);
     EXPECT_GT (maxAbsDifference (silence.contour, melody.contour), 0.3);
+}
+
+TEST (ReferenceOutputs, WholeNetworkIsBitwiseTheSameWithEveryConvolutionLoop)
+{
+    // The network run operation by operation as Model::run does, with every convolution
+    // forced to one loop variant: each gives exactly the bits of the model's own run.
+    ASSERT_TRUE (mgtest::loadRealModel());
+    Reference ref;
+    ASSERT_TRUE (readReference ("melodyInNoise", ref));
+    const auto& model = mgnn::getModel();
+
+    std::vector<float> note, onset, contour;
+    model.run (ref.input.data(), note, onset, contour);
+
+    using mgnn::kernels::Level;
+    for (auto level : { Level::reference, Level::sse2, Level::avx2, Level::avx512 })
+    {
+        if (! mgnn::kernels::levelSupported (level))
+        {
+            std::printf ("(level %d not supported here: not compared)\n", (int) level);
+            continue;
+        }
+        auto table = model.tensors;
+        auto in = mgnn::makeTensor ({ 1, (int64_t) windowLength, 1 }, mgnn::Float32);
+        in->floatData = ref.input;
+        table[(size_t) model.input] = in;
+        for (const auto& op : model.ops)
+        {
+            std::vector<mgnn::TensorPtr> args;
+            for (auto i : op.inputs)
+                args.push_back (i >= 0 ? table[(size_t) i] : nullptr);
+            table[(size_t) op.output] = op.type == mgnn::Conv
+                                            ? mgnn::detail::convWithLevel (op, args[0], args[1], args.size() > 2 ? args[2] : nullptr, level)
+                                            : mgnn::executeOp (op, args);
+        }
+        EXPECT_TRUE (sameBits (table[(size_t) model.outputs[0]]->floatData, note)) << "level " << (int) level;
+        EXPECT_TRUE (sameBits (table[(size_t) model.outputs[1]]->floatData, onset)) << "level " << (int) level;
+        EXPECT_TRUE (sameBits (table[(size_t) model.outputs[2]]->floatData, contour)) << "level " << (int) level;
+    }
 }
 
 namespace
