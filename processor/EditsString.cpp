@@ -30,14 +30,15 @@ int readPitch (const juce::String& field)
 
 juce::String editsToString (const std::vector<Note>& notes)
 {
-    juce::String text;
-    text.preallocateBytes (notes.size() * 24);
+    // A stream rather than String appends: each String append measures the whole text again.
+    juce::MemoryOutputStream text;
+    text.preallocate (notes.size() * 28);
     for (const auto& note : notes)
         text << juce::String (note.pitch) << ","
              << juce::String (note.start, 4) << ","
              << juce::String (note.end, 4) << ","
              << juce::String ((double) note.velocity, 3) << ";";
-    return text;
+    return text.toString();
 }
 
 std::vector<Note> editsFromString (const juce::String& text)
