@@ -4,6 +4,8 @@
 // ThreadSanitizer (label "concurrency"): any data race fails the run.
 #include "ProcessorTestSupport.h"
 
+#include "processor/AnalysisHook.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -148,6 +150,80 @@ TEST (ProcessorConcurrency, AnalysisMessageAndAudioThreadsTogether)
 
     EXPECT_EQ (finishedRuns, 12);
     EXPECT_GT (audio.blocks.load(), 0);
+}
+
+// A quick stand-in analysis (a few notes after a short wait), so that hundreds of runs end
+// while the message thread works: every end of a run meets the other threads' accesses.
+mg::Result quickAnalysis (const juce::AudioBuffer<float>& buffer, double rate, const juce::String&, double,
+                          std::atomic<float>* progress, const std::atomic<bool>* stop)
+{
+    for (int i = 0; i < 20 && ! stop->load(); ++i)
+    {
+        progress->store ((float) i / 20.0f);
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    }
+    mg::Result r;
+    for (int i = 0; i < 8; ++i)
+        r.notes.push_back (note (48 + i * 3, 0.1 * i, 0.1 * i + buffer.getNumSamples() / rate * 0.5, 0.8f, 0.9f));
+    r.bpm = 90.0 + buffer.getNumSamples() % 7;
+    r.keyMinor = false;
+    r.valid = ! stop->load();
+    return r;
+}
+
+TEST (ProcessorConcurrency, ManyShortRuns)
+{
+    struct Hook
+    {
+        Hook() { mg::detail::analyseFunction.store (&quickAnalysis); }
+        ~Hook() { mg::detail::analyseFunction.store (&mg::analyse); }
+    } hook;
+
+    mgtest::TempFolder temp;
+    std::vector<juce::File> samples;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto f = temp.file ("q" + juce::String (i) + ".wav");
+        ASSERT_TRUE (mgtest::writeWav (f, mgtest::toneBuffer (1 + i, 9000 + 4000 * i, 22050.0, 440.0), 22050.0));
+        samples.push_back (f);
+    }
+
+    MelograProcessor p;
+    ASSERT_EQ (p.loadAudioFile (samples[0]), "");
+    p.playing = true;
+    AudioThread audio (p);
+
+    const int firstGeneration = p.generation.load();
+    for (int step = 0; step < 3000; ++step)
+    {
+        p.startAnalysis();
+        auto notes = p.buildNotes();
+        if (step % 2 == 0)
+        {
+            notes.push_back (note (60, 0.05, 0.1));
+            p.commitEdit (notes);
+        }
+        if (step % 5 == 0)
+            p.undo();
+        if (step % 11 == 0)
+            p.redo();
+        if (step % 13 == 0)
+            p.clearEdits();
+        p.publishNotes();
+        (void) p.getResult();
+        (void) p.getEffectiveBpm();
+        (void) p.hasEdits();
+        if (step % 97 == 0)
+            p.setParameterValue ("mode", (float) (step % 4));
+        if (step % 41 == 0)
+        {
+            ASSERT_EQ (p.loadAudioFile (samples[(size_t) (step / 41 % 2)]), "");
+            const juce::SpinLock::ScopedLockType lock (p.dataLock);
+            p.pendingEdits = { note (61, 0.1, 0.3, 0.5f, 1.0f) };
+        }
+    }
+    ASSERT_TRUE (mgtest::waitUntil ([&] { return ! p.analysing.load(); }));
+    EXPECT_GT (p.generation.load(), firstGeneration + 100);
 }
 
 // Processors built and dropped while their analyses run, with the audio thread playing.
