@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in the release build and runs them all.
+# Builds the benchmarks in the release build and runs them all, then times ONNX Runtime
+# on the same network for comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -13,3 +14,7 @@ for b in build/release/bench/bench_*; do
     echo "== $(basename "$b")"
     "$b" "$@"
 done
+
+# ONNX Runtime on the same network and machine, to read beside bench_engine.
+echo "== onnxruntime (bench_ort.mjs)"
+node tools/bench_ort.mjs
