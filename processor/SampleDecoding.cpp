@@ -4,6 +4,7 @@
 #include "processor/RegularFileStream.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace mg
@@ -19,6 +20,52 @@ DecodedSample failure (const char* text)
     DecodedSample d;
     d.error = juce::CharPointer_UTF8 (text);
     return d;
+}
+
+// WAV (RIFF, RF64) and AIFF (FORM) files are lists of chunks. JUCE's readers allocate a
+// metadata chunk's declared size before reading it, up to 4 GB from a 32-bit field, and
+// read into the block even when the allocation failed. A chunk other than the audio data
+// that claims more bytes than the file holds therefore makes the file unreadable here.
+// (The audio data itself may be cut short: that is a truncated file, read as far as it goes.)
+bool chunkSizesFitTheFile (juce::InputStream& in)
+{
+    const auto origin = in.getPosition();
+    const auto total = in.getTotalLength() - origin;
+
+    char magic[4] = {};
+    if (in.read (magic, 4) != 4)
+    {
+        in.setPosition (origin);
+        return true;
+    }
+
+    const bool riff = std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0;
+    const bool form = std::memcmp (magic, "FORM", 4) == 0;
+    bool fits = true;
+
+    if ((riff || form) && total >= 12)
+    {
+        juce::int64 at = 12;
+        for (int chunks = 0; chunks < 100000 && at + 8 <= total; ++chunks)
+        {
+            char header[8];
+            in.setPosition (origin + at);
+            if (in.read (header, 8) != 8)
+                break;
+            const auto size = riff ? (juce::int64) juce::ByteOrder::littleEndianInt (header + 4)
+                                   : (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
+            const bool audio = std::memcmp (header, riff ? "data" : "SSND", 4) == 0;
+            if (! audio && size > total - (at + 8))
+            {
+                fits = false;
+                break;
+            }
+            at += 8 + size + (size & 1);
+        }
+    }
+
+    in.setPosition (origin);
+    return fits;
 }
 
 void zeroNonFinite (juce::AudioBuffer<float>& buffer)
@@ -48,7 +95,7 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatMana
             continue;
 
         auto stream = RegularFileStream::open (file);
-        if (stream == nullptr)
+        if (stream == nullptr || ! chunkSizesFitTheFile (*stream))
             return nullptr;
 
         // The format deletes the stream when it cannot read it.
@@ -56,6 +103,13 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatMana
             return std::unique_ptr<juce::AudioFormatReader> (reader);
     }
     return nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr || ! chunkSizesFitTheFile (*stream))
+        return nullptr;
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
 }
 
 DecodedSample decodeSample (juce::AudioFormatReader* reader)

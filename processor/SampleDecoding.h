@@ -35,6 +35,9 @@ void registerSampleFormats (juce::AudioFormatManager& manager);
 // opens it; only regular files are opened. Null when none does.
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatManager& manager, const juce::File& file);
 
+// A reader of one format for a stream, after the same checks of the file's structure.
+std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream);
+
 // Reads at most 90 seconds and two channels of the reader into a new buffer. Non-finite
 // samples become 0. Never throws.
 DecodedSample decodeSample (juce::AudioFormatReader* reader);

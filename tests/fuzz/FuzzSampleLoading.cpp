@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto& manager = formats();
     auto* format = manager.getKnownFormat ((int) (data[0] % (uint8_t) manager.getNumKnownFormats()));
-    auto* stream = new juce::MemoryInputStream (data + 1, size - 1, false);
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
+    const auto reader = mg::openSampleReader (*format, std::make_unique<juce::MemoryInputStream> (data + 1, size - 1, false));
 
     const auto decoded = mg::decodeSample (reader.get());
     if (decoded.error.isNotEmpty())

@@ -166,6 +166,98 @@ TEST_F (HostileFiles, WavHeaderTable)
     }
 }
 
+// A chunk file: the header magic and form type, then (id, declared size, bytes) chunks.
+struct Chunk
+{
+    const char* id;
+    juce::uint32 declaredSize;
+    juce::MemoryBlock bytes;
+};
+
+juce::MemoryBlock chunkFile (bool aiff, const std::vector<Chunk>& chunks)
+{
+    juce::MemoryOutputStream body;
+    body.write (aiff ? "AIFF" : "WAVE", 4);
+    for (const auto& c : chunks)
+    {
+        body.write (c.id, 4);
+        if (aiff)
+            body.writeIntBigEndian ((int) c.declaredSize);
+        else
+            body.writeInt ((int) c.declaredSize);
+        body.write (c.bytes.getData(), c.bytes.getSize());
+    }
+    juce::MemoryOutputStream out;
+    out.write (aiff ? "FORM" : "RIFF", 4);
+    if (aiff)
+        out.writeIntBigEndian ((int) body.getDataSize());
+    else
+        out.writeInt ((int) body.getDataSize());
+    out << body.getMemoryBlock();
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytes (size_t n, char fill = 0)
+{
+    juce::MemoryBlock b (n);
+    b.fillWith ((juce::uint8) fill);
+    return b;
+}
+
+TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
+{
+    // fmt: PCM, mono, 44.1 kHz, 16 bit.
+    juce::MemoryOutputStream fmt;
+    fmt.writeShort (1);
+    fmt.writeShort (1);
+    fmt.writeInt (44100);
+    fmt.writeInt (88200);
+    fmt.writeShort (2);
+    fmt.writeShort (16);
+    const Chunk fmtChunk { "fmt ", 16, fmt.getMemoryBlock() };
+    const Chunk data { "data", 88200, bytes (88200, 1) };
+    const Chunk truncatedData { "data", 882000, bytes (88200, 1) };
+
+    // COMM: mono, 44100 frames, 16 bit, 44.1 kHz.
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (1);
+    comm.writeIntBigEndian (44100);
+    comm.writeShortBigEndian (16);
+    const juce::uint8 rate44k[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    comm.write (rate44k, 10);
+    const Chunk commChunk { "COMM", 18, comm.getMemoryBlock() };
+    const Chunk ssnd { "SSND", 88208, bytes (88208) };
+
+    struct Case
+    {
+        const char* what;
+        bool aiff;
+        std::vector<Chunk> chunks;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "plain WAV", false, { fmtChunk, data }, true },
+        { "WAV with a small LIST chunk", false, { fmtChunk, { "LIST", 4, bytes (4, 'x') }, data }, true },
+        { "WAV with its data cut short", false, { fmtChunk, truncatedData }, true },
+        { "bext claiming 4 GB", false, { fmtChunk, { "bext", 0xfffffff0u, bytes (64) }, data }, false },
+        { "smpl claiming 2 GB after the data", false, { fmtChunk, data, { "smpl", 0x80000000u, bytes (64) } }, false },
+        { "cue claiming more than is left", false, { fmtChunk, { "cue ", 100000, bytes (64) }, data }, false },
+        { "plain AIFF", true, { commChunk, ssnd }, true },
+        { "AIFF INST claiming 4 GB", true, { commChunk, { "INST", 0xfffffff0u, bytes (20) }, ssnd }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        MelograProcessor p;
+        const auto message = p.loadAudioFile (write (c.aiff ? "c.aiff" : "c.wav", chunkFile (c.aiff, c.chunks)));
+        EXPECT_EQ (message.isEmpty(), c.loads) << c.what << ": " << message;
+        if (c.loads)
+            expectWithinCaps (p);
+        else
+            EXPECT_EQ (message, cannotOpen) << c.what;
+    }
+}
+
 TEST_F (HostileFiles, NonFiniteFloatSamplesBecomeZero)
 {
     const float inf = std::numeric_limits<float>::infinity();
