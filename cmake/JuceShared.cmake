@@ -29,6 +29,11 @@ function(melogra_add_juce_library target)
         INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     target_include_directories(${target} SYSTEM INTERFACE
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    if(MELOGRA_SANITIZE)
+        # JUCE's FLAC reader shifts negative samples left: undefined before C++20, but what
+        # every compiler does. The check stays on for our own code.
+        target_compile_options(${target} PRIVATE -fno-sanitize=shift-base)
+    endif()
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE
