@@ -72,7 +72,9 @@ public:
         mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32);
 
         // The exact length needs a pass over the frames when no info frame gives it.
-        if (mpg123_scan (handle) != MPG123_OK)
+        long accurate = 0;
+        if ((mpg123_getstate (handle, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || accurate == 0)
+            && mpg123_scan (handle) != MPG123_OK)
             return false;
         const off_t length = mpg123_length (handle);
         if (length < 0 || mpg123_seek (handle, 0, SEEK_SET) < 0)
