@@ -17,12 +17,13 @@
 namespace mgtest
 {
 
-// A fresh folder under the test program's temporary home, removed at the end of the test.
+// A fresh folder under the test program's temporary home (one per test process, so test
+// programs running side by side never share one), removed at the end of the test.
 struct TempFolder
 {
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("melogra-processor-tests")
+        : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                      .getChildFile ("processor-tests")
                       .getNonexistentChildFile ("t", "", false))
     {
         folder.createDirectory();
