@@ -27,6 +27,8 @@ DecodedSample failure (const char* text)
 // read into the block even when the allocation failed. A chunk other than the audio data
 // that claims more bytes than the file holds therefore makes the file unreadable here.
 // (The audio data itself may be cut short: that is a truncated file, read as far as it goes.)
+// The channel count is checked here too, before the reader parses the header: JUCE builds a
+// channel layout of one speaker type per channel, and its types end at discreteChannel0 + 127.
 bool chunkSizesFitTheFile (juce::InputStream& in)
 {
     const auto origin = in.getPosition();
@@ -59,6 +61,18 @@ bool chunkSizesFitTheFile (juce::InputStream& in)
             {
                 fits = false;
                 break;
+            }
+
+            char format[4];
+            if (std::memcmp (header, riff ? "fmt " : "COMM", 4) == 0 && size >= 4 && in.read (format, 4) == 4)
+            {
+                const auto channels = riff ? juce::ByteOrder::littleEndianShort (format + 2)
+                                           : juce::ByteOrder::bigEndianShort (format);
+                if (channels > maxFileChannels)
+                {
+                    fits = false;
+                    break;
+                }
             }
             at += 8 + size + (size & 1);
         }

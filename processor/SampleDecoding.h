@@ -18,7 +18,7 @@ constexpr double maxSampleSeconds = 90.0;
 constexpr double minSampleSeconds = 0.2;
 constexpr double minFileSampleRate = 1000.0;
 constexpr double maxFileSampleRate = 384000.0;
-constexpr unsigned int maxFileChannels = 256;
+constexpr unsigned int maxFileChannels = 128;
 
 struct DecodedSample
 {

@@ -137,6 +137,9 @@ TEST_F (HostileFiles, WavHeaderTable)
         { "no channels", { 1, 0 }, false, 0 },
         // 8000-byte frames: JUCE's reader would never get through its 5760-byte block.
         { "2000 channels claiming 2^32 - 2 bytes", { 1, 2000, 44100, 32, 0xfffffffeu }, false, 0 },
+        { "128 channels", { 1, 128, 44100, 16, 0xfffffffeu }, true, 44100 * 90 },
+        { "129 channels", { 1, 129, 44100, 16, 0xfffffffeu }, false, 0 },
+        { "129 channels, extensible", { 0xfffe, 129, 44100, 16, 0xfffffffeu }, false, 0 },
         { "data size claims 2^32 - 2 bytes", { 1, 1, 44100, 16, 0xfffffffeu }, true, 44100 * 90 },
         { "data size claims 10 s, holds 1 s", { 1, 1, 44100, 16, 44100 * 20 }, true, 441000 },
         { "bits 12", { 1, 1, 44100, 12, 0xffffffff, 2 }, true, -1 },
