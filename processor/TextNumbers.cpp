@@ -18,10 +18,19 @@ double readLeadingNumber (const juce::String& text)
         ++p;
     }
 
-    const auto word = juce::String (p).substring (0, 3).toLowerCase();
-    if (word == "nan")
+    // Compared in place: copying the rest of the text into a new String is not safe when it
+    // holds an over-long UTF-8 sequence (JUCE sizes and copies such text differently).
+    const auto startsWith = [p] (const char* word)
+    {
+        auto q = p;
+        for (; *word != 0; ++word, ++q)
+            if (juce::CharacterFunctions::toLowerCase (*q) != (juce::juce_wchar) *word)
+                return false;
+        return true;
+    };
+    if (startsWith ("nan"))
         return std::numeric_limits<double>::quiet_NaN();
-    if (word == "inf")
+    if (startsWith ("inf"))
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
 
     std::string digits;

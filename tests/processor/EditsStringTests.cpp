@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 mg::Note note (int pitch, double start, double end, float velocity)
@@ -103,9 +105,11 @@ TEST (EditsString, CountIsBounded)
 TEST (EditsString, OddCharactersNeverCrash)
 {
     const char* texts[] = { ",,,,,,,,", ";,;,;,", "\xc3\xa9,1,2,0.5;", "60;1;2;0.5", "60,1,2,0.5\n61,1,2,0.5",
-                            "60,0x10,2,0.5;", "60,1.,2.,.5;" };
+                            "60,0x10,2,0.5;", "60,1.,2.,.5;",
+                            // an over-long encoding of U+0000 inside a number (found by fuzzing)
+                            "1,,,1-0\xc0\x80.\x1c\x1c\x1c\x1c\x1c\x1c\x1c" "2" };
     for (const auto* t : texts)
-        for (const auto& n : mg::editsFromString (juce::String::fromUTF8 (t)))
+        for (const auto& n : mg::editsFromString (juce::String::fromUTF8 (t, (int) std::strlen (t))))
         {
             EXPECT_TRUE (n.start >= 0.0 && n.start < n.end) << t;
             EXPECT_TRUE (n.pitch >= 0 && n.pitch <= 127) << t;
