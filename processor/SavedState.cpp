@@ -54,6 +54,16 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     return true;
 }
 
+// A value tree has no text elements: JUCE's conversion turns each into an invalid child,
+// which would then be written out as an element without a name, so the next restore of the
+// saved state would fail. Text between elements of a foreign block is dropped instead.
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
+
 // A number read back from the state; anything that isn't a finite number counts as absent.
 double finiteNumber (const juce::var& value, double fallback)
 {
@@ -165,6 +175,8 @@ void MelograProcessor::setStateInformation (const void* data, int sizeInBytes)
     // debug assertion about mismatched case).
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
+
+    removeTextElements (*xml);
 
     // The tag may come in another letter case; the parameter state keeps its own type.
     juce::ValueTree tree (stateType);

@@ -237,6 +237,29 @@ TEST (SavedState, RootTagInAnotherLetterCaseIsAccepted)
     EXPECT_EQ (savedXml (p)->getTagName(), "MELOGRAPARAMS");
 }
 
+TEST (SavedState, TextBetweenElementsIsDroppedSoTheSavedStateReadsBack)
+{
+    // Found by fuzzing: text elements became nameless children, and the state saved after
+    // such a restore could not be restored again.
+    MelograProcessor p;
+    restore (p, blockFromXml ("<MELOGRAPARAMS>junk<PARAM id=\"sens\" value=\"20\">inner</PARAM>"
+                              "more<UI listen=\"0\">ui text</UI>tail</MELOGRAPARAMS>"));
+    EXPECT_EQ (rawParameter (p, "sens"), 20.0f);
+    EXPECT_EQ (p.listenMode.load(), 0);
+
+    const auto saved = save (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "MELOGRAPARAMS");
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (child->getTagName().isNotEmpty());
+
+    MelograProcessor second;
+    restore (second, saved);
+    EXPECT_EQ (rawParameter (second, "sens"), 20.0f);
+    EXPECT_EQ (second.listenMode.load(), 0);
+}
+
 TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
 {
     const auto valid = blockFromXml (stateXml ("listen=\"0\" loop=\"0\" theme=\"1\"", "<PARAM id=\"sens\" value=\"10\"/>"));
