@@ -126,7 +126,7 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormat& fo
     return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
 }
 
-DecodedSample decodeSample (juce::AudioFormatReader* reader)
+DecodedSample decodeSample (juce::AudioFormatReader* reader, double maxSeconds)
 {
     if (reader == nullptr)
         return failure (cannotOpenSampleText);
@@ -137,7 +137,7 @@ DecodedSample decodeSample (juce::AudioFormatReader* reader)
         return failure (cannotOpenSampleText);
 
     // In 64 bits: the header's length may be anything up to 2^63.
-    const auto cap = (juce::int64) (rate * maxSampleSeconds);
+    const auto cap = (juce::int64) (rate * maxSeconds);
     const auto length = juce::jmin (cap, reader->lengthInSamples);
     if (length < (juce::int64) (int) (rate * minSampleSeconds))
         return failure (sampleTooShortText);

@@ -38,9 +38,9 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatMana
 // A reader of one format for a stream, after the same checks of the file's structure.
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream);
 
-// Reads at most 90 seconds and two channels of the reader into a new buffer. Non-finite
-// samples become 0. Never throws.
-DecodedSample decodeSample (juce::AudioFormatReader* reader);
+// Reads at most maxSeconds (90 for a load) and two channels of the reader into a new
+// buffer. Non-finite samples become 0. Never throws.
+DecodedSample decodeSample (juce::AudioFormatReader* reader, double maxSeconds = maxSampleSeconds);
 
 // Both steps with the registered formats.
 DecodedSample decodeSampleFile (const juce::File& file);

@@ -1,6 +1,8 @@
 // The sample-loading path on arbitrary bytes: one of the registered formats (chosen by the
 // first byte, as the file's extension chooses it) reads the rest, then the caps, the
-// clean-up of non-finite samples and the waveform overview run as a load runs them.
+// clean-up of non-finite samples and the waveform overview run as a load runs them. The
+// length cap is 1 second instead of 90: the same arithmetic, but a header that claims
+// billions of samples costs a second of zeros per run, not a minute and a half.
 #include "processor/SampleDecoding.h"
 #include "processor/WaveformOverview.h"
 
@@ -31,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto* format = manager.getKnownFormat ((int) (data[0] % (uint8_t) manager.getNumKnownFormats()));
     const auto reader = mg::openSampleReader (*format, std::make_unique<juce::MemoryInputStream> (data + 1, size - 1, false));
 
-    const auto decoded = mg::decodeSample (reader.get());
+    constexpr double fuzzMaxSeconds = 1.0;
+    const auto decoded = mg::decodeSample (reader.get(), fuzzMaxSeconds);
     if (decoded.error.isNotEmpty())
         return 0;
 
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto& buffer = *decoded.buffer;
     if (buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2
         || decoded.numSamples != buffer.getNumSamples()
-        || (double) decoded.numSamples > decoded.sampleRate * mg::maxSampleSeconds)
+        || (double) decoded.numSamples > decoded.sampleRate * fuzzMaxSeconds)
         std::abort();
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
