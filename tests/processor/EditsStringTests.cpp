@@ -1,5 +1,6 @@
 // The "edits" text of the saved state: how notes are written, and how a text is read back,
 // including damaged and hostile texts.
+#include "TestNotes.h"
 #include "processor/EditsString.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,10 @@
 
 namespace
 {
+// Confidence below 1, so that reading back visibly sets it to 1.
 mg::Note note (int pitch, double start, double end, float velocity)
 {
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = 0.3f;
-    return n;
+    return mgtest::note (pitch, start, end, velocity, 0.3f);
 }
 
 TEST (EditsString, WritesTheEntriesOfThePart)

@@ -1,5 +1,6 @@
 // MIDI export: where the file goes, what it is called, that it is replaced atomically, and
 // that an independent reader (mido) finds in it what was exported.
+#include "TestNotes.h"
 #include "processor/MelograProcessor.h"
 #include "processor/SettingsFolder.h"
 
@@ -7,16 +8,7 @@
 
 namespace
 {
-mg::Note note (int pitch, double start, double end, float velocity)
-{
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = 1.0f;
-    return n;
-}
+using mgtest::note;
 
 void setSampleName (MelograProcessor& p, const juce::String& name)
 {

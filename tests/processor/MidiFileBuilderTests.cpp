@@ -1,6 +1,7 @@
 // The MIDI file content, byte for byte as a Standard MIDI File reader sees it. The expected
 // bytes are written out by hand from the file format: chunk headers, delta times as
 // variable-length numbers, running status, end of track.
+#include "TestNotes.h"
 #include "transcription/MidiFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,7 @@ namespace
 {
 using Bytes = std::vector<int>;
 
-mg::Note note (int pitch, double start, double end, float velocity)
-{
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = 1.0f;
-    return n;
-}
+using mgtest::note;
 
 Bytes fileBytes (const juce::MidiFile& midi)
 {

@@ -1,5 +1,6 @@
 // The plug-in state: its byte layout, round trips across two processors, restoring a
 // decoded state with its sample and edits, and blocks that are damaged, foreign or hostile.
+#include "TestNotes.h"
 #include "processor/EditsString.h"
 #include "processor/MelograProcessor.h"
 
@@ -12,16 +13,7 @@
 
 namespace
 {
-mg::Note note (int pitch, double start, double end, float velocity)
-{
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = 1.0f;
-    return n;
-}
+using mgtest::note;
 
 juce::File testFolder()
 {
