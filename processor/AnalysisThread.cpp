@@ -35,16 +35,20 @@ void MelograProcessor::startAnalysis()
 
         if (analysing.load())
         {
-            // A run of the loaded sample is neither restarted nor queued. A run of a sample
-            // that has been replaced since is only winding down (the load asked it to stop);
-            // the same thread analyses the loaded sample once it has ended.
-            if (runningSerial != sampleSerial.load())
+            // A run of the loaded sample is neither restarted nor queued. But a run of a
+            // sample that has been replaced since is only winding down (the load asked it to
+            // stop), and a run that has already stored its result has no use for edits handed
+            // over since (a state restore): then the same thread analyses the loaded sample
+            // again once this run has ended.
+            if (runningSerial != sampleSerial.load() || runStored)
                 restartRequested = true;
             return;
         }
 
         analysing.store (true);
         runningSerial = sampleSerial.load();
+        runStored = false;
+        restartRequested = false;
         analysisError = juce::String();
     }
     progress.store (0.0f);
@@ -102,6 +106,8 @@ bool MelograProcessor::analyseOnce()
         sampleRate = audioSampleRate.load();
         serial = sampleSerial.load();
         runningSerial = serial;
+        runStored = false;
+        restartRequested = false; // this run is the one every start so far asked for
         stopRequested.store (exitRequested);
     }
 
@@ -130,6 +136,7 @@ bool MelograProcessor::analyseOnce()
         bool installed = false;
         {
             const juce::SpinLock::ScopedLockType lock (dataLock);
+            runStored = true;
             // A result of a sample that is no longer loaded is dropped: it must not show
             // the old sample's notes or tempo over the new one.
             if (serial == sampleSerial.load() && ! exitRequested)

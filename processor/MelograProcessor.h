@@ -123,7 +123,8 @@ private:
     std::atomic<bool> stopRequested { false };  // read by mg::analyse; stored under dataLock
     std::atomic<int> sampleSerial { 0 };        // stored under dataLock by loadAudioFile
     int runningSerial = -1;                     // [lock] serial of the sample being analysed
-    bool restartRequested = false;              // [lock] a start came while a stale run wound down
+    bool restartRequested = false;              // [lock] a start came that the running analysis cannot serve
+    bool runStored = false;                     // [lock] the running analysis has stored (or dropped) its result
     bool exitRequested = false;                 // [lock] the destructor is waiting for the thread
     juce::String analysisError;                 // [lock] see getAnalysisError
     int historySerial = 0;                      // [message] sample the undo and redo stacks belong to

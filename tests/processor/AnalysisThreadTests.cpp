@@ -161,6 +161,40 @@ TEST (AnalysisThread, ARestoreDuringARunIsAnalysedRightAfterIt)
     EXPECT_EQ (p.generation.load(), 4); // two loads, two runs
 }
 
+// A restore right after a start: the new sample is loaded either before or after the run
+// copies its buffer. Either way exactly the restored sample ends analysed, with its edits.
+TEST (AnalysisThread, ARestoreRightAfterAStartEndsWithTheRestoredSampleAndEdits)
+{
+    mgtest::HeldAnalysisScope hook;
+    hook.state.release = true;
+    mgtest::TempFolder temp;
+    const auto first = shortWav (temp, "a.wav", 1.0);
+    const auto second = shortWav (temp, "b.wav", 3.0);
+    const std::vector<mg::Note> restored { note (65, 1.0, 2.0, 0.6f, 1.0f) };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        MelograProcessor p;
+        ASSERT_EQ (p.loadAudioFile (first), "");
+        p.startAnalysis();
+        if (round % 2 == 1)
+            std::this_thread::sleep_for (std::chrono::microseconds (round * 5));
+        ASSERT_EQ (p.loadAudioFile (second), "");
+        {
+            const juce::SpinLock::ScopedLockType lock (p.dataLock);
+            p.pendingEdits = restored;
+        }
+        p.startAnalysis();
+        ASSERT_TRUE (waitForIdle (p));
+
+        ASSERT_NE (p.getResult(), nullptr) << round;
+        EXPECT_DOUBLE_EQ (p.getResult()->notes[0].end, 3.0) << round;
+        const auto edited = mgtest::editedOf (p);
+        ASSERT_NE (edited, nullptr) << round;
+        EXPECT_TRUE (mgtest::sameNotes (*edited, restored)) << round;
+    }
+}
+
 TEST (AnalysisThread, AFailedAnalysisLeavesTheProcessorUsable)
 {
     struct Case
