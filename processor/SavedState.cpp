@@ -25,8 +25,9 @@ const juce::Identifier uiType ("UI");
 constexpr int maxStateElements = 1024;
 
 // The checks JUCE's getXmlFromBinary makes on the wrapping, plus what its parser assumes:
-// valid UTF-8 text and a bounded number of elements ('<' not followed by '/', '?' or '!'
-// counts as one, wherever it stands, which bounds the depth from above).
+// valid UTF-8 text, a bounded number of elements ('<' not followed by '/', '?' or '!'
+// counts as one, wherever it stands, which bounds the depth from above), and none of the
+// constructs that JUCE's parser mishandles. Our own saved state never contains them.
 bool isParsableStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -43,14 +44,32 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     if (! juce::CharPointer_UTF8::isValidString (text, length))
         return false;
 
+    const auto startsAt = [text, length] (int i, const char* word)
+    {
+        for (; *word != 0; ++word, ++i)
+            if (i >= length || text[i] != *word)
+                return false;
+        return true;
+    };
+
     int elements = 0;
     for (int i = 0; i < length && text[i] != 0; ++i)
-        if (text[i] == '<')
-        {
-            const char next = i + 1 < length ? text[i + 1] : 0;
-            if (next != '/' && next != '?' && next != '!' && ++elements > maxStateElements)
-                return false;
-        }
+    {
+        if (text[i] != '<')
+            continue;
+        const char next = i + 1 < length ? text[i + 1] : 0;
+
+        // Only the XML declaration at the very start may be a processing instruction: JUCE's
+        // parser loops forever on one between an element's children and its text. Of the '<!'
+        // forms only comments and CDATA are taken (no document type, no entity definitions).
+        if (next == '?' && i != 0)
+            return false;
+        if (next == '!' && ! startsAt (i, "<!--") && ! startsAt (i, "<![CDATA["))
+            return false;
+
+        if (next != '/' && next != '?' && next != '!' && ++elements > maxStateElements)
+            return false;
+    }
     return true;
 }
 

@@ -252,6 +252,40 @@ TEST (SavedState, TextBetweenElementsIsDroppedSoTheSavedStateReadsBack)
     EXPECT_EQ (second.listenMode.load(), 0);
 }
 
+TEST (SavedState, BlocksThatWouldStallTheXmlParserAreRefusedAtOnce)
+{
+    // Found by fuzzing: JUCE's parser never returns from a processing instruction that stands
+    // between an element's children and its text. Document types and entity definitions are
+    // refused as well; comments and CDATA still parse.
+    const char* refused[] = {
+        "<MELOGRAPARAMS><?x?>a</MELOGRAPARAMS>",
+        "<MELOGRAPARAMS><PARAM id=\"sens\" value=\"20\"/><?pi data?>text<UI/></MELOGRAPARAMS>",
+        "<!DOCTYPE a [<!ENTITY x \"y\">]><MELOGRAPARAMS>&x;<UI/></MELOGRAPARAMS>",
+    };
+    for (const auto* text : refused)
+    {
+        // The binary wrapping written by hand: JUCE's XML writer would not keep these texts.
+        const juce::String xml (text);
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356); // "VC2!"
+            out.writeInt ((int) xml.getNumBytesAsUTF8());
+            out << xml;
+            out.writeByte (0);
+        }
+
+        MelograProcessor p;
+        const auto before = save (p);
+        restore (p, block); // returns: the test would hang here otherwise
+        EXPECT_EQ (save (p), before) << text;
+    }
+
+    MelograProcessor p;
+    restore (p, blockFromXml ("<MELOGRAPARAMS><!-- note --><PARAM id=\"sens\" value=\"20\"/><UI/></MELOGRAPARAMS>"));
+    EXPECT_EQ (rawParameter (p, "sens"), 20.0f);
+}
+
 TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
 {
     const auto valid = blockFromXml (stateXml ("listen=\"0\" loop=\"0\" theme=\"1\"", "<PARAM id=\"sens\" value=\"10\"/>"));
