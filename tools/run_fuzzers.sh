@@ -16,7 +16,7 @@ for fuzzer in "$BUILD"/tests/fuzz/fuzz_*; do
     fi
     echo "-- $name (${SECONDS_EACH}s, $(ls "$corpus" | wc -l) seeds)"
     # A fixed seed keeps the bounded run repeatable from one CI run to the next.
-    if ! "$fuzzer" -seed=1 -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=1 \
+    if ! "$fuzzer" -seed=1 -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$BUILD/fuzz-corpus/$name-" "$corpus" > "$BUILD/fuzz-corpus/$name.log" 2>&1; then
         tail -50 "$BUILD/fuzz-corpus/$name.log"
         status=1
