@@ -27,6 +27,7 @@ DecodedSample failure (const char* text)
 // read into the block even when the allocation failed. A chunk other than the audio data
 // that claims more bytes than the file holds therefore makes the file unreadable here.
 // (The audio data itself may be cut short: that is a truncated file, read as far as it goes.)
+// Record counts of AIFF marker and comment chunks must fit their chunk.
 // The channel count is checked here too, before the reader parses the header: JUCE builds a
 // channel layout of one speaker type per channel, and its types end at discreteChannel0 + 127.
 bool chunkSizesFitTheFile (juce::InputStream& in)
@@ -61,6 +62,21 @@ bool chunkSizesFitTheFile (juce::InputStream& in)
             {
                 fits = false;
                 break;
+            }
+
+            // AIFF marker and comment chunks start with a count of records of at least 8 bytes
+            // each; JUCE reads every record it counts, past the chunk and the file, and adds
+            // each to the metadata (seconds of work for a 65535 from a few bytes).
+            if (form && (std::memcmp (header, "MARK", 4) == 0 || std::memcmp (header, "COMT", 4) == 0))
+            {
+                char count[2];
+                if (size < 2 || in.read (count, 2) != 2
+                    || (juce::int64) (juce::uint16) juce::ByteOrder::bigEndianShort (count) * 8 > size - 2)
+                {
+                    fits = false;
+                    break;
+                }
+                in.setPosition (origin + at + 8);
             }
 
             char format[4];

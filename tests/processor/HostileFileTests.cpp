@@ -207,6 +207,15 @@ juce::MemoryBlock bytes (size_t n, char fill = 0)
     return b;
 }
 
+// A big-endian 16-bit record count followed by zero bytes.
+juce::MemoryBlock countThenBytes (int count, size_t n)
+{
+    juce::MemoryOutputStream out;
+    out.writeShortBigEndian ((short) count);
+    out << bytes (n);
+    return out.getMemoryBlock();
+}
+
 TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
 {
     // fmt: PCM, mono, 44.1 kHz, 16 bit.
@@ -247,6 +256,11 @@ TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
         { "cue claiming more than is left", false, { fmtChunk, { "cue ", 100000, bytes (64) }, data }, false },
         { "plain AIFF", true, { commChunk, ssnd }, true },
         { "AIFF INST claiming 4 GB", true, { commChunk, { "INST", 0xfffffff0u, bytes (20) }, ssnd }, false },
+        // record counts of marker and comment chunks against their size (found by fuzzing:
+        // 65535 comments counted in 26 bytes took seconds to read)
+        { "AIFF COMT with one comment", true, { { "COMT", 10, countThenBytes (1, 8) }, commChunk, ssnd }, true },
+        { "AIFF COMT counting 65535 in 26 bytes", true, { { "COMT", 26, countThenBytes (65535, 24) }, commChunk, ssnd }, false },
+        { "AIFF MARK counting 3 in 18 bytes", true, { { "MARK", 18, countThenBytes (3, 16) }, commChunk, ssnd }, false },
     };
 
     for (const auto& c : cases)
