@@ -24,6 +24,7 @@ juce::String MelograProcessor::loadAudioFile (const juce::File& file)
     juce::File newFile = file;
     std::shared_ptr<const mg::Result> noResult;
     std::shared_ptr<const std::vector<mg::Note>> noPublished, noEdited;
+    std::vector<mg::Note> noPending;
 
     {
         const juce::SpinLock::ScopedLockType lock (dataLock);
@@ -35,6 +36,9 @@ juce::String MelograProcessor::loadAudioFile (const juce::File& file)
         std::swap (result, noResult);
         std::swap (publishedNotes, noPublished);
         std::swap (editedNotes, noEdited);
+        // Edits restored for another sample never land on this one (a restore sets its
+        // edits after reloading its own sample).
+        std::swap (pendingEdits, noPending);
         mg::computeWaveform (*audioBuffer, decoded.sampleRate, *peaks);
         std::swap (waveform, peaks);
 

@@ -598,6 +598,26 @@ TEST (SavedState, UndecodedStateKeepsItsEditsWaitingForTheNextAnalysis)
     EXPECT_EQ (saved["edits"].toString(), "64,0.5000,1.0000,0.500;");
 }
 
+TEST (SavedState, WaitingEditsAreDroppedWhenTheUserLoadsAnotherSample)
+{
+    const auto sample = writeSample ("restored.wav");
+    juce::XmlElement root ("MELOGRAPARAMS");
+    auto* ui = root.createNewChildElement ("UI");
+    ui->setAttribute ("file", sample.getFullPathName());
+    ui->setAttribute ("decoded", 0);
+    ui->setAttribute ("edits", "64,0.5000,1.0000,0.500;");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+
+    MelograProcessor p;
+    restore (p, block);
+    ASSERT_TRUE (p.loadAudioFile (writeSample ("other.wav")).isEmpty());
+    p.startAnalysis();
+    ASSERT_TRUE (waitForAnalysis (p));
+    EXPECT_NE (p.getResult(), nullptr);
+    EXPECT_FALSE (p.hasEdits()); // the other sample's analysis shows its own notes
+}
+
 TEST (SavedState, RestoreDuringAnAnalysisOfAnotherSampleStillEndsWithTheRestoredEdits)
 {
     const auto other = writeSample ("other.wav", 20.0);
