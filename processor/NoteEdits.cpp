@@ -2,7 +2,7 @@
 // preview plays, and the small locked getters of the shared members.
 #include "processor/MelograProcessor.h"
 
-#include "processor/NoteOrder.h"
+#include "transcription/NoteOrder.h"
 
 #include <algorithm>
 

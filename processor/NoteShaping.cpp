@@ -1,6 +1,6 @@
 #include "processor/NoteShaping.h"
 
-#include "processor/NoteOrder.h"
+#include "transcription/NoteOrder.h"
 #include "transcription/NoteDecoder.h"
 
 #include <algorithm>

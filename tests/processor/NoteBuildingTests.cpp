@@ -2,9 +2,8 @@
 // filters, quantisation, humanisation and the overlap merge.
 #include "ProcessorTestSupport.h"
 
-#include "processor/NoteOrder.h"
-#include "processor/NoteShaping.h"
 #include "transcription/NoteOrder.h"
+#include "processor/NoteShaping.h"
 #include "transcription/NoteDecoder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Edits, undo and redo, the published list, and the locked getters.
 #include "ProcessorTestSupport.h"
 
-#include "processor/NoteOrder.h"
+#include "transcription/NoteOrder.h"
 
 #include <gtest/gtest.h>
 

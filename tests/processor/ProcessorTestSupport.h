@@ -2,6 +2,7 @@
 
 // Helpers shared by the processor tests: audio files written at test time, external
 // encoders, waiting for the analysis thread.
+#include "TestNotes.h"
 #include "processor/MelograProcessor.h"
 
 #include "TestPaths.h"
@@ -130,17 +131,6 @@ inline void installResult (MelograProcessor& p, mg::Result r)
     auto shared = std::make_shared<const mg::Result> (std::move (r));
     const juce::SpinLock::ScopedLockType lock (p.dataLock);
     p.result = std::move (shared);
-}
-
-inline mg::Note note (int pitch, double start, double end, float velocity = 0.8f, float confidence = 0.9f)
-{
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = confidence;
-    return n;
 }
 
 inline std::shared_ptr<const std::vector<mg::Note>> publishedOf (MelograProcessor& p)

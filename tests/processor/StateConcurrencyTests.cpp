@@ -65,7 +65,9 @@ TEST (StateConcurrency, SaveRestoreAndExportWhileThePreviewPlays)
         const auto exported = p.exportMidiFile ({ mgtest::note (60, 0.1, 0.4) });
         EXPECT_TRUE (exported.existsAsFile());
         if (round % 3 == 2)
+        {
             ASSERT_TRUE (mgtest::waitUntil ([&] { return ! p.analysing.load(); }));
+        }
     }
     ASSERT_TRUE (mgtest::waitUntil ([&] { return ! p.analysing.load(); }));
     // Let the preview play the final notes for a moment.
