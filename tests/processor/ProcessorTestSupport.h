@@ -145,15 +145,4 @@ inline std::shared_ptr<const std::vector<mg::Note>> editedOf (MelograProcessor& 
     return p.editedNotes;
 }
 
-inline bool sameNotes (const std::vector<mg::Note>& a, const std::vector<mg::Note>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].pitch != b[i].pitch || a[i].start != b[i].start || a[i].end != b[i].end
-            || a[i].velocity != b[i].velocity || a[i].confidence != b[i].confidence)
-            return false;
-    return true;
-}
-
 } // namespace mgtest

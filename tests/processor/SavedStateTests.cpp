@@ -99,6 +99,19 @@ juce::String stateXml (const juce::String& uiAttributes, const juce::String& par
     return "<MELOGRAPARAMS>" + params + "<UI " + uiAttributes + "/></MELOGRAPARAMS>";
 }
 
+// A saved state naming a sample, whether it was decoded, and its edits text.
+juce::MemoryBlock sampleStateBlock (const juce::File& sample, bool decoded, const juce::String& edits)
+{
+    juce::XmlElement root ("MELOGRAPARAMS");
+    auto* ui = root.createNewChildElement ("UI");
+    ui->setAttribute ("file", sample.getFullPathName());
+    ui->setAttribute ("decoded", decoded ? 1 : 0);
+    ui->setAttribute ("edits", edits);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
 void setEdited (MelograProcessor& p, std::vector<mg::Note> notes)
 {
     auto list = std::make_shared<const std::vector<mg::Note>> (std::move (notes));
@@ -601,13 +614,7 @@ TEST (SavedState, UndecodedStateKeepsItsEditsWaitingForTheNextAnalysis)
 TEST (SavedState, WaitingEditsAreDroppedWhenTheUserLoadsAnotherSample)
 {
     const auto sample = writeSample ("restored.wav");
-    juce::XmlElement root ("MELOGRAPARAMS");
-    auto* ui = root.createNewChildElement ("UI");
-    ui->setAttribute ("file", sample.getFullPathName());
-    ui->setAttribute ("decoded", 0);
-    ui->setAttribute ("edits", "64,0.5000,1.0000,0.500;");
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (root, block);
+    const auto block = sampleStateBlock (sample, false, "64,0.5000,1.0000,0.500;");
 
     MelograProcessor p;
     restore (p, block);
@@ -622,13 +629,7 @@ TEST (SavedState, RestoreDuringAnAnalysisOfAnotherSampleStillEndsWithTheRestored
 {
     const auto other = writeSample ("other.wav", 20.0);
     const auto sample = writeSample ("wanted.wav");
-    juce::XmlElement root ("MELOGRAPARAMS");
-    auto* ui = root.createNewChildElement ("UI");
-    ui->setAttribute ("file", sample.getFullPathName());
-    ui->setAttribute ("decoded", 1);
-    ui->setAttribute ("edits", "61,0.2500,0.5000,0.900;");
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (root, block);
+    const auto block = sampleStateBlock (sample, true, "61,0.2500,0.5000,0.900;");
 
     MelograProcessor p;
     ASSERT_EQ (p.loadAudioFile (other), "");

@@ -1,3 +1,4 @@
+#include "TestNotes.h"
 #include "transcription/Analysis.h"
 
 #include "ModelForTests.h"
@@ -37,16 +38,7 @@ void expectInitial (const mg::Result& r)
     EXPECT_TRUE (r.onsetFrames.empty());
 }
 
-bool sameNotes (const std::vector<mg::Note>& a, const std::vector<mg::Note>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].pitch != b[i].pitch || a[i].start != b[i].start || a[i].end != b[i].end
-            || a[i].velocity != b[i].velocity || a[i].confidence != b[i].confidence)
-            return false;
-    return true;
-}
+using mgtest::sameNotes;
 
 #define SKIP_IF_MODEL_LOADED()        \
     if (mgtest::networkModelLoaded()) \

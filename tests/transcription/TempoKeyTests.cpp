@@ -1,3 +1,4 @@
+#include "TestNotes.h"
 #include "transcription/Key.h"
 #include "transcription/Tempo.h"
 
@@ -60,15 +61,10 @@ TEST (Tempo, PulseTrainsGiveTheirTempo)
 
 namespace
 {
-mg::Note note (int pitch, double start, double end, float confidence = 1.0f, float velocity = 1.0f)
+// Key detection reads the confidence; velocity plays no part.
+mg::Note note (int pitch, double start, double end, float confidence = 1.0f)
 {
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = confidence;
-    return n;
+    return mgtest::note (pitch, start, end, 1.0f, confidence);
 }
 
 struct Key
