@@ -64,8 +64,9 @@ struct HostState
 // A real sample on disk: three sine tones in 2.5 seconds of 44.1 kHz stereo WAV.
 juce::File writeSample()
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("melogra-host-tests").getChildFile ("melody.wav");
+    // Under the per-process test home: ctest runs the tests of this file at the same time.
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                          .getChildFile ("host-tests").getChildFile ("melody.wav");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     const double rate = 44100.0;

@@ -17,6 +17,8 @@ juce::File shortWav (mgtest::TempFolder& temp, const juce::String& name, double 
     return f;
 }
 
+const juce::String noThreadText (juce::CharPointer_UTF8 ("No se pudo iniciar el an\xc3\xa1lisis."));
+
 bool waitForIdle (MelograProcessor& p)
 {
     return mgtest::waitUntil ([&] { return ! p.analysing.load() && ! p.isThreadRunning(); });
@@ -43,7 +45,9 @@ TEST (AnalysisThread, SecondStartDuringARunIsRefused)
 
     p.startAnalysis();
     EXPECT_TRUE (p.analysing.load());
-    EXPECT_EQ (p.progress.load(), 0.0f);
+    // Reset to 0; the held run may already have stored its own 0.5.
+    const auto progress = p.progress.load();
+    EXPECT_TRUE (progress == 0.0f || progress == 0.5f) << progress;
     p.startAnalysis();
     ASSERT_TRUE (mgtest::waitUntil ([&] { return hook.state.entered.load() == 1; }));
     p.startAnalysis();
@@ -186,11 +190,19 @@ TEST (AnalysisThread, ARestoreRightAfterAStartEndsWithTheRestoredSampleAndEdits)
         }
         p.startAnalysis();
         ASSERT_TRUE (waitForIdle (p));
+        // On a machine short of threads the start itself may fail; the processor says so and
+        // keeps the edits waiting, and a second start applies them.
+        for (int retry = 0; retry < 5 && p.getAnalysisError() == noThreadText; ++retry)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            p.startAnalysis();
+            ASSERT_TRUE (waitForIdle (p));
+        }
 
         ASSERT_NE (p.getResult(), nullptr) << round;
         EXPECT_DOUBLE_EQ (p.getResult()->notes[0].end, 3.0) << round;
         const auto edited = mgtest::editedOf (p);
-        ASSERT_NE (edited, nullptr) << round;
+        ASSERT_NE (edited, nullptr) << round << " " << p.getAnalysisError();
         EXPECT_TRUE (mgtest::sameNotes (*edited, restored)) << round;
     }
 }

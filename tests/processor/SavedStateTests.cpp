@@ -17,7 +17,8 @@ using mgtest::note;
 
 juce::File testFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-state-tests");
+    // Under the per-process test home: ctest runs the tests of this file at the same time.
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-tests");
     folder.createDirectory();
     return folder;
 }
