@@ -116,10 +116,9 @@ void setMode (MelograProcessor& p, int mode)
     p.setParameterValue ("mode", (float) mode);
 }
 
-void BM_BuildNotesDefault (benchmark::State& state)
+// Times buildNotes on the analysed sample at its current settings.
+void measureBuildNotes (benchmark::State& state, MelograProcessor& p)
 {
-    auto& p = analysed();
-    setMode (p, 1);
     size_t count = 0;
     for (auto _ : state)
     {
@@ -129,20 +128,20 @@ void BM_BuildNotesDefault (benchmark::State& state)
     }
     state.counters["notes"] = (double) count;
 }
+
+void BM_BuildNotesDefault (benchmark::State& state)
+{
+    auto& p = analysed();
+    setMode (p, 1);
+    measureBuildNotes (state, p);
+}
 BENCHMARK (BM_BuildNotesDefault)->Unit (benchmark::kMillisecond);
 
 void BM_BuildNotesMode (benchmark::State& state)
 {
     auto& p = analysed();
     setMode (p, (int) state.range (0));
-    size_t count = 0;
-    for (auto _ : state)
-    {
-        auto notes = p.buildNotes();
-        count = notes.size();
-        benchmark::DoNotOptimize (notes.data());
-    }
-    state.counters["notes"] = (double) count;
+    measureBuildNotes (state, p);
     state.SetLabel (juce::StringArray { "Mono", "Poli", "Acordes", "Bajo" }[(int) state.range (0)].toStdString());
     setMode (p, 1);
 }
