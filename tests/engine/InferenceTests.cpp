@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <set>
 #include <system_error>
+#include <thread>
 
 using mgnn::detail::InferenceOptions;
 
@@ -255,10 +257,24 @@ TEST (WindowedInference, WorkerFailureIsRethrownAfterJoiningEveryThread)
         InferenceOptions options;
         options.workerCount = workers;
         std::atomic<int> ran { 0 };
+        std::atomic<bool> thrown { false };
         options.runWindow = [&] (const float*, int i, std::vector<float>& n, std::vector<float>& o, std::vector<float>&) {
             ++ran;
             if (i == 3)
+            {
+                thrown = true;
                 throw std::bad_alloc();
+            }
+            // Later windows hold back until window 3 has failed, so a worker that is slow
+            // to reach window 3 cannot let the others finish every window first. The short
+            // sleep covers the step from the throw to the failure being recorded.
+            if (i > 3 && workers > 1)
+            {
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+                while (! thrown && std::chrono::steady_clock::now() < limit)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
             n.assign (172 * 88, 0.0f);
             o.assign (172 * 88, 0.0f);
         };
