@@ -193,8 +193,11 @@ TEST (ProcessorConcurrency, ManyShortRuns)
     p.playing = true;
     AudioThread audio (p);
 
+    // At least 3000 steps, and on until a hundred runs have ended however fast or slow the
+    // machine is; the step cap only ends the loop when runs stop ending.
     const int firstGeneration = p.generation.load();
-    for (int step = 0; step < 3000; ++step)
+    const auto enoughRuns = [&] { return p.generation.load() > firstGeneration + 100; };
+    for (int step = 0; step < 3000 || (! enoughRuns() && step < 1000000); ++step)
     {
         p.startAnalysis();
         auto notes = p.buildNotes();
@@ -223,7 +226,7 @@ TEST (ProcessorConcurrency, ManyShortRuns)
         }
     }
     ASSERT_TRUE (mgtest::waitUntil ([&] { return ! p.analysing.load(); }));
-    EXPECT_GT (p.generation.load(), firstGeneration + 100);
+    EXPECT_TRUE (enoughRuns()) << p.generation.load() - firstGeneration << " runs ended";
 }
 
 // Processors built and dropped while their analyses run, with the audio thread playing.
