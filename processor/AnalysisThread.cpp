@@ -39,8 +39,9 @@ void MelograProcessor::startAnalysis()
             // sample that has been replaced since is only winding down (the load asked it to
             // stop), and a run that has already stored its result has no use for edits handed
             // over since (a state restore): then the same thread analyses the loaded sample
-            // again once this run has ended.
-            if (runningSerial != sampleSerial.load() || runStored)
+            // again once this run has ended. Once the run has taken the edits over there is
+            // nothing left waiting, and running again would only drop them.
+            if (runningSerial != sampleSerial.load() || (runStored && ! pendingEdits.empty()))
                 restartRequested = true;
             return;
         }
@@ -101,6 +102,16 @@ bool MelograProcessor::analyseOnce()
     int serial = 0;
     {
         const juce::SpinLock::ScopedLockType lock (dataLock);
+        // The sample this run was started for was replaced before the run began, and nothing
+        // has asked for the new one since: the load stopped this run as it stops one under
+        // way. Analysing the new sample unasked would take over edits that a state restore
+        // hands over next, and the restore's own start would then analyse afresh and drop them.
+        if (runningSerial != sampleSerial.load() && ! restartRequested)
+        {
+            analysing.store (false);
+            generation.fetch_add (1);
+            return false;
+        }
         buffer = audioBuffer;
         fileName = audioFileName;
         sampleRate = audioSampleRate.load();

@@ -188,6 +188,9 @@ TEST (AnalysisThread, ARestoreRightAfterAStartEndsWithTheRestoredSampleAndEdits)
             const juce::SpinLock::ScopedLockType lock (p.dataLock);
             p.pendingEdits = restored;
         }
+        // The hand-over may also come just as the run picks the new sample up and stores.
+        if (round % 3 == 2)
+            std::this_thread::sleep_for (std::chrono::microseconds (round * 2));
         p.startAnalysis();
         ASSERT_TRUE (waitForIdle (p));
         // On a machine short of threads the start itself may fail; the processor says so and
