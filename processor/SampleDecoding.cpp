@@ -98,6 +98,18 @@ bool chunkSizesFitTheFile (juce::InputStream& in)
     return fits;
 }
 
+// JUCE's WAV and AIFF readers decode samples of 8, 16, 24 and 32 bits only. Any other size
+// reads as silence, with an assertion logged for every block of a few thousand samples:
+// minutes of work for a small file that claims a long length.
+bool hasDecodableSampleSize (const juce::AudioFormatReader& reader)
+{
+    const auto& format = reader.getFormatName();
+    if (format != "WAV file" && format != "AIFF file")
+        return true;
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 void zeroNonFinite (juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -149,7 +161,8 @@ DecodedSample decodeSample (juce::AudioFormatReader* reader, double maxSeconds)
 
     const double rate = reader->sampleRate;
     if (! std::isfinite (rate) || rate < minFileSampleRate || rate > maxFileSampleRate
-        || reader->numChannels < 1 || reader->numChannels > maxFileChannels || reader->lengthInSamples < 0)
+        || reader->numChannels < 1 || reader->numChannels > maxFileChannels || reader->lengthInSamples < 0
+        || ! hasDecodableSampleSize (*reader))
         return failure (cannotOpenSampleText);
 
     // In 64 bits: the header's length may be anything up to 2^63.

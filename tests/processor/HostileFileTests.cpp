@@ -58,7 +58,8 @@ juce::MemoryBlock wavBytes (const WavHeader& h, const void* payload, size_t payl
 }
 
 // Big-endian AIFF with the sample rate given as its 10 raw bytes.
-juce::MemoryBlock aiffBytes (int channels, juce::int32 frames, const juce::uint8 (&rate)[10], size_t payloadBytes)
+juce::MemoryBlock aiffBytes (int channels, juce::int32 frames, const juce::uint8 (&rate)[10], size_t payloadBytes,
+                             int bits = 16)
 {
     juce::MemoryOutputStream out;
     out.write ("FORM", 4);
@@ -67,7 +68,7 @@ juce::MemoryBlock aiffBytes (int channels, juce::int32 frames, const juce::uint8
     out.writeIntBigEndian (18);
     out.writeShortBigEndian ((short) channels);
     out.writeIntBigEndian (frames);
-    out.writeShortBigEndian (16);
+    out.writeShortBigEndian ((short) bits);
     out.write (rate, 10);
     out.write ("SSND", 4);
     out.writeIntBigEndian ((int) (8 + payloadBytes));
@@ -142,7 +143,11 @@ TEST_F (HostileFiles, WavHeaderTable)
         { "129 channels, extensible", { 0xfffe, 129, 44100, 16, 0xfffffffeu }, false, 0 },
         { "data size claims 2^32 - 2 bytes", { 1, 1, 44100, 16, 0xfffffffeu }, true, 44100 * 90 },
         { "data size claims 10 s, holds 1 s", { 1, 1, 44100, 16, 44100 * 20 }, true, 441000 },
-        { "bits 12", { 1, 1, 44100, 12, 0xffffffff, 2 }, true, -1 },
+        // Sample sizes the reader cannot decode (they would read as silence, slowly).
+        { "bits 12", { 1, 1, 44100, 12, 0xffffffff, 2 }, false, 0 },
+        { "bits 12 claiming 2^32 - 2 bytes", { 1, 2, 44100, 12, 0xfffffffeu, 3 }, false, 0 },
+        { "64-bit float", { 3, 1, 44100, 64 }, false, 0 },
+        { "32-bit float", { 3, 1, 44100, 32 }, true, 22050 },
         { "bits 0", { 1, 1, 44100, 0 }, false, 0 },
         { "block align 0", { 1, 1, 44100, 16, 0xffffffff, 0 }, true, 44100 },
     };
@@ -324,6 +329,9 @@ TEST_F (HostileFiles, AiffHeaderTable)
         { "rate 1 Hz", aiffBytes (1, 44100, rateTiny, 88200), false },
         { "no channels", aiffBytes (0, 44100, rate44k, 88200), false },
         { "3000 channels", aiffBytes (3000, 44100, rate44k, 88200), false },
+        { "24 bits", aiffBytes (1, 29400, rate44k, 88200, 24), true },
+        { "12 bits claiming 2^31 - 1 frames", aiffBytes (2, 0x7fffffff, rate44k, 88200, 12), false },
+        { "0 bits", aiffBytes (1, 44100, rate44k, 88200, 0), false },
     };
 
     for (const auto& c : cases)
