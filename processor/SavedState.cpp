@@ -7,6 +7,7 @@
 #include "processor/EditsString.h"
 #include "processor/TempoRange.h"
 #include "processor/TextNumbers.h"
+#include "processor/WellFormedUtf8.h"
 
 #include <cmath>
 #include <limits>
@@ -25,7 +26,8 @@ const juce::Identifier uiType ("UI");
 constexpr int maxStateElements = 1024;
 
 // The checks JUCE's getXmlFromBinary makes on the wrapping, plus what its parser assumes:
-// valid UTF-8 text, a bounded number of elements ('<' not followed by '/', '?' or '!'
+// well-formed UTF-8 text (an over-long form in a name would be saved back as bytes that no
+// longer read), a bounded number of elements ('<' not followed by '/', '?' or '!'
 // counts as one, wherever it stands, which bounds the depth from above), and none of the
 // constructs that JUCE's parser mishandles. Our own saved state never contains them.
 bool isParsableStateBlock (const void* data, int sizeInBytes)
@@ -41,7 +43,7 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
 
     const auto length = juce::jmin (sizeInBytes - 8, declared);
     const auto* text = bytes + 8;
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
+    if (! mg::isWellFormedUtf8 (text, length))
         return false;
 
     const auto startsAt = [text, length] (int i, const char* word)

@@ -100,6 +100,19 @@ juce::String stateXml (const juce::String& uiAttributes, const juce::String& par
     return "<MELOGRAPARAMS>" + params + "<UI " + uiAttributes + "/></MELOGRAPARAMS>";
 }
 
+// A state block around text exactly as given, in JUCE's wrapping (magic, length, text, zero).
+juce::MemoryBlock rawBlock (const std::string& text)
+{
+    juce::MemoryBlock b;
+    juce::MemoryOutputStream out (b, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return b;
+}
+
 // A saved state naming a sample, whether it was decoded, and its edits text.
 juce::MemoryBlock sampleStateBlock (const juce::File& sample, bool decoded, const juce::String& edits)
 {
@@ -336,32 +349,23 @@ TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
         cases.emplace_back ("not UTF-8", b);
     }
     cases.emplace_back ("another plug-in", blockFromXml ("<OTHERPLUGIN><UI listen=\"0\"/></OTHERPLUGIN>"));
-    {
-        juce::MemoryBlock b;
-        juce::MemoryOutputStream out (b, false);
-        out.writeInt (0x21324356);
-        const juce::String text = "not xml at all <<<";
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        out.flush();
-        cases.emplace_back ("not XML", b);
-    }
+    cases.emplace_back ("not XML", rawBlock ("not xml at all <<<"));
     {
         // Nested far deeper than any state: refused before the recursive XML reader sees it.
-        juce::MemoryOutputStream text;
-        text << "<MELOGRAPARAMS>";
+        std::string text = "<MELOGRAPARAMS>";
         for (int i = 0; i < 200000; ++i)
-            text << "<a>";
-        juce::MemoryBlock b;
-        juce::MemoryOutputStream out (b, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getDataSize());
-        out.write (text.getData(), text.getDataSize());
-        out.writeByte (0);
-        out.flush();
-        cases.emplace_back ("deeply nested", b);
+            text += "<a>";
+        cases.emplace_back ("deeply nested", rawBlock (text));
     }
+    // Malformed UTF-8 in a name or a value: JUCE's parser takes it, and the state saved from
+    // it afterwards would no longer read.
+    const std::string before = "<MELOGRAPARAMS><PARAM id=\"sens\" value=\"10\"/><PARA";
+    const std::string after = " id=\"x\"/><UI listen=\"0\"/></MELOGRAPARAMS>";
+    cases.emplace_back ("over-long form in a tag name", rawBlock (before + "\xc1\xb2" + after));
+    cases.emplace_back ("surrogate in a tag name", rawBlock (before + "\xed\xa0\x80" + after));
+    cases.emplace_back ("above U+10FFFF in a tag name", rawBlock (before + "\xf4\x90\x80\x80" + after));
+    cases.emplace_back ("over-long form in a value",
+                        rawBlock ("<MELOGRAPARAMS><UI listen=\"0\" file=\"/a\xe0\x80\xaf\"/></MELOGRAPARAMS>"));
     {
         juce::MemoryBlock b;
         juce::MemoryOutputStream out (b, false);
