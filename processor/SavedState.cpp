@@ -75,14 +75,32 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     return true;
 }
 
-// A value tree has no text elements: JUCE's conversion turns each into an invalid child,
-// which would then be written out as an element without a name, so the next restore of the
-// saved state would fail. Text between elements of a foreign block is dropped instead.
-void removeTextElements (juce::XmlElement& element)
+// What JUCE's conversion to a value tree mishandles is taken out first:
+// - text elements: each becomes an invalid child, which would then be written out as an
+//   element without a name, so the next restore of the saved state would fail;
+// - a repeated attribute: the tree keeps every copy, reads the first and checks only that
+//   one, while the saved state keeps one of them. Only the first stays here.
+void prepareForValueTree (juce::XmlElement& element)
 {
     element.deleteAllTextElements();
+
+    juce::StringArray names, values;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            continue;
+        names.add (element.getAttributeName (i));
+        values.add (element.getAttributeValue (i));
+    }
+    if (names.size() != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
+    }
+
     for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
+        prepareForValueTree (*child);
 }
 
 // A number read back from the state; anything that isn't a finite number counts as absent.
@@ -117,8 +135,14 @@ void normaliseNumbers (juce::ValueTree& ui, juce::ValueTree& parameterTree)
     if (ui.hasProperty ("theme"))
         ui.setProperty ("theme", (int) juce::jlimit (0.0, 2.0, (double) ui["theme"]), nullptr);
 
+    // Absent: the parameter takes its default. Parameters hold floats, so a value beyond a
+    // float's range would become infinite there, and NaN once its range normalised it.
     for (auto child : parameterTree)
-        normaliseNumber (child, "value"); // absent: the parameter takes its default
+    {
+        normaliseNumber (child, "value");
+        if (child.hasProperty ("value") && std::abs ((double) child["value"]) > std::numeric_limits<float>::max())
+            child.removeProperty ("value", nullptr);
+    }
 }
 
 // The loader opens only what this says: an absolute path naming a regular file (never a
@@ -197,7 +221,7 @@ void MelograProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
-    removeTextElements (*xml);
+    prepareForValueTree (*xml);
 
     // The tag may come in another letter case; the parameter state keeps its own type.
     juce::ValueTree tree (stateType);

@@ -439,11 +439,37 @@ TEST (SavedState, NonFiniteParameterValuesCountAsAbsent)
     MelograProcessor p;
     setParameter (p, "prev", 3.0f);
     setParameter (p, "sens", 80.0f);
+    setParameter (p, "quant", 3.0f);
+    setParameter (p, "minnote", 100.0f);
+    // 1e39 is a finite double but infinite as a float, and NaN once the range normalises it.
     restore (p, blockFromXml (stateXml ("", "<PARAM id=\"prev\" value=\"nan\"/><PARAM id=\"sens\" value=\"inf\"/>"
+                                            "<PARAM id=\"quant\" value=\"1e39\"/><PARAM id=\"minnote\" value=\"-1e39\"/>"
                                             "<PARAM id=\"human\" value=\"50\"/>")));
     EXPECT_EQ (rawParameter (p, "prev"), -6.0f); // the defaults
     EXPECT_EQ (rawParameter (p, "sens"), 55.0f);
+    EXPECT_EQ (rawParameter (p, "quant"), 2.0f);
+    EXPECT_EQ (rawParameter (p, "minnote"), 28.0f);
     EXPECT_EQ (rawParameter (p, "human"), 50.0f);
+}
+
+TEST (SavedState, ARepeatedAttributeCountsOnceAsItsFirstCopy)
+{
+    // JUCE's value tree keeps every copy of a repeated attribute and reads the first; the
+    // checks must see that same one, and the state saved afterwards must read back alike.
+    MelograProcessor p;
+    restore (p, rawBlock ("<MELOGRAPARAMS><PARAM id=\"sens\" value=\"-nan\" value=\"20\"/>"
+                          "<PARAM id=\"human\" value=\"40\" value=\"1e39\"/>"
+                          "<UI listen=\"7\" listen=\"0\" bpm=\"1e300\" bpm=\"120\"/></MELOGRAPARAMS>"));
+    EXPECT_EQ (rawParameter (p, "sens"), 55.0f); // the first copy is not a number: the default
+    EXPECT_EQ (rawParameter (p, "human"), 40.0f);
+    EXPECT_EQ (p.listenMode.load(), 2);
+    EXPECT_EQ (p.bpmOverride.load(), 0.0);
+
+    MelograProcessor q;
+    restore (q, save (p));
+    EXPECT_EQ (rawParameter (q, "sens"), 55.0f);
+    EXPECT_EQ (rawParameter (q, "human"), 40.0f);
+    EXPECT_EQ (q.listenMode.load(), 2);
 }
 
 TEST (SavedState, OnlyAbsolutePathsToRegularFilesAreOpened)
