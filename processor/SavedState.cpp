@@ -25,11 +25,17 @@ const juce::Identifier uiType ("UI");
 // level of nesting, so a block that could nest deeper than this is refused before parsing.
 constexpr int maxStateElements = 1024;
 
+// And about thirty attributes. JUCE's XML element finds an attribute by walking its list, so
+// reading and writing a block grow with the square of their count (50,000 on one element
+// took half a minute); a block with more '=' signs than this, anywhere, is refused too.
+constexpr int maxStateAttributes = 4096;
+
 // The checks JUCE's getXmlFromBinary makes on the wrapping, plus what its parser assumes:
 // well-formed UTF-8 text (an over-long form in a name would be saved back as bytes that no
-// longer read), a bounded number of elements ('<' not followed by '/', '?' or '!'
-// counts as one, wherever it stands, which bounds the depth from above), and none of the
-// constructs that JUCE's parser mishandles. Our own saved state never contains them.
+// longer read), a bounded number of elements ('<' not followed by '/', '?' or '!' counts as
+// one, wherever it stands, which bounds the depth from above) and of attributes (every '='
+// counts as one), and none of the constructs that JUCE's parser mishandles. Our own saved
+// state never contains them.
 bool isParsableStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -54,9 +60,11 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
         return true;
     };
 
-    int elements = 0;
+    int elements = 0, equalsSigns = 0;
     for (int i = 0; i < length && text[i] != 0; ++i)
     {
+        if (text[i] == '=' && ++equalsSigns > maxStateAttributes)
+            return false;
         if (text[i] != '<')
             continue;
         const char next = i + 1 < length ? text[i + 1] : 0;

@@ -357,6 +357,13 @@ TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
             text += "<a>";
         cases.emplace_back ("deeply nested", rawBlock (text));
     }
+    {
+        // Thousands of attributes: JUCE's reading and writing of them grows with the square.
+        std::string text = "<MELOGRAPARAMS><UI listen=\"0\"";
+        for (int i = 0; i < 5000; ++i)
+            text += " a" + std::to_string (i) + "=\"1\"";
+        cases.emplace_back ("thousands of attributes", rawBlock (text + "/></MELOGRAPARAMS>"));
+    }
     // Malformed UTF-8 in a name or a value: JUCE's parser takes it, and the state saved from
     // it afterwards would no longer read.
     const std::string before = "<MELOGRAPARAMS><PARAM id=\"sens\" value=\"10\"/><PARA";
