@@ -30,12 +30,34 @@ constexpr int maxStateElements = 1024;
 // took half a minute); a block with more '=' signs than this, anywhere, is refused too.
 constexpr int maxStateAttributes = 4096;
 
+// A numeric character reference ("&#…;" or "&#x…;") of a character that UTF-8 can carry:
+// not 0, not a surrogate, at most U+10FFFF. JUCE's reader steps past the end of the text on
+// an unterminated hexadecimal one, and keeps whatever value it reads as a character.
+bool isSoundCharacterReference (const char* text, int length, int at)
+{
+    int i = at + 2;
+    const bool hex = i < length && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+    juce::int64 value = 0;
+    int digits = 0;
+    for (; i < length && text[i] != ';'; ++i)
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i])
+                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0 || ++digits > 8)
+            return false;
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    return i < length && digits > 0 && value > 0 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+}
+
 // The checks JUCE's getXmlFromBinary makes on the wrapping, plus what its parser assumes:
 // well-formed UTF-8 text (an over-long form in a name would be saved back as bytes that no
 // longer read), a bounded number of elements ('<' not followed by '/', '?' or '!' counts as
 // one, wherever it stands, which bounds the depth from above) and of attributes (every '='
-// counts as one), and none of the constructs that JUCE's parser mishandles. Our own saved
-// state never contains them.
+// counts as one), sound character references, and none of the constructs that JUCE's parser
+// mishandles. Our own saved state never contains them.
 bool isParsableStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -64,6 +86,8 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     for (int i = 0; i < length && text[i] != 0; ++i)
     {
         if (text[i] == '=' && ++equalsSigns > maxStateAttributes)
+            return false;
+        if (text[i] == '&' && i + 1 < length && text[i + 1] == '#' && ! isSoundCharacterReference (text, length, i))
             return false;
         if (text[i] != '<')
             continue;

@@ -364,6 +364,13 @@ TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
             text += " a" + std::to_string (i) + "=\"1\"";
         cases.emplace_back ("thousands of attributes", rawBlock (text + "/></MELOGRAPARAMS>"));
     }
+    // Character references JUCE's reader mishandles: past the end of the text on an
+    // unterminated hexadecimal one; anything else would be a character UTF-8 cannot carry.
+    const std::string ui = "<MELOGRAPARAMS><UI listen=\"0\" file=\"/a";
+    cases.emplace_back ("unterminated hexadecimal reference at the end", rawBlock ("<MELOGRAPARAMS>&#xab"));
+    cases.emplace_back ("surrogate reference", rawBlock (ui + "&#xD800;\"/></MELOGRAPARAMS>"));
+    cases.emplace_back ("reference above U+10FFFF", rawBlock (ui + "&#1114112;\"/></MELOGRAPARAMS>"));
+    cases.emplace_back ("reference to character 0", rawBlock (ui + "&#x0;\"/></MELOGRAPARAMS>"));
     // Malformed UTF-8 in a name or a value: JUCE's parser takes it, and the state saved from
     // it afterwards would no longer read.
     const std::string before = "<MELOGRAPARAMS><PARAM id=\"sens\" value=\"10\"/><PARA";
@@ -457,6 +464,14 @@ TEST (SavedState, NonFiniteParameterValuesCountAsAbsent)
     EXPECT_EQ (rawParameter (p, "quant"), 2.0f);
     EXPECT_EQ (rawParameter (p, "minnote"), 28.0f);
     EXPECT_EQ (rawParameter (p, "human"), 50.0f);
+}
+
+TEST (SavedState, SoundCharacterReferencesAreRead)
+{
+    MelograProcessor p;
+    restore (p, rawBlock ("<MELOGRAPARAMS><UI listen=\"0\" note=\"caf&#xe9;&#10;&#x1F3B5;\"/></MELOGRAPARAMS>"));
+    EXPECT_EQ (p.listenMode.load(), 0);
+    EXPECT_EQ (p.uiState["note"].toString(), juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9\n\xf0\x9f\x8e\xb5")));
 }
 
 TEST (SavedState, ARepeatedAttributeCountsOnceAsItsFirstCopy)
