@@ -17,8 +17,7 @@ TEST (Vst3Host, ModuleDescribesThePlugin)
     EXPECT_EQ (description->version, "1.0.0");
     EXPECT_EQ (description->pluginFormatName, "VST3");
     EXPECT_FALSE (description->isInstrument);
-    EXPECT_TRUE (description->category.contains ("Fx"));
-    EXPECT_TRUE (description->category.contains ("Tools"));
+    EXPECT_EQ (description->category, "Fx|Tools");
     EXPECT_EQ (description->numInputChannels, 2);
     EXPECT_EQ (description->numOutputChannels, 2);
 }
