@@ -20,6 +20,13 @@ foreach(entry IN LISTS melogra_font_map)
     list(APPEND melogra_resource_files "${MELOGRA_RES_DIR}/${name}")
 endforeach()
 
+# The fonts are OFL-licensed: their licences travel with every deliverable that embeds them.
+set(melogra_font_licences
+    "${MELOGRA_RES_DIR}/Jura-OFL.txt"
+    "${MELOGRA_RES_DIR}/GeistMono-OFL.txt")
+configure_file("${MELOGRA_FONT_DIR}/jura/LICENSE_FONT" "${MELOGRA_RES_DIR}/Jura-OFL.txt" COPYONLY)
+configure_file("${MELOGRA_FONT_DIR}/geist-mono/LICENSE_FONT" "${MELOGRA_RES_DIR}/GeistMono-OFL.txt" COPYONLY)
+
 foreach(name IN ITEMS qn.png ruvol.png mgnn.bin)
     configure_file("${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}" "${MELOGRA_RES_DIR}/${name}" COPYONLY)
     list(APPEND melogra_resource_files "${MELOGRA_RES_DIR}/${name}")

@@ -22,6 +22,14 @@ TEST (Vst3Host, ModuleDescribesThePlugin)
     EXPECT_EQ (description->numOutputChannels, 2);
 }
 
+TEST (Vst3Host, BundleCarriesTheFontLicences)
+{
+    const juce::File resources { juce::String (MELOGRA_VST3_BUNDLE) + "/Contents/Resources" };
+    for (const auto* name : { "Jura-OFL.txt", "GeistMono-OFL.txt" })
+        EXPECT_TRUE (resources.getChildFile (name).loadFileAsString().contains ("SIL Open Font License"))
+            << name;
+}
+
 TEST (Vst3Host, BusesProgramsAndMidi)
 {
     HostedPlugin plugin;
