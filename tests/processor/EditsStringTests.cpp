@@ -103,7 +103,7 @@ TEST (EditsString, OddCharactersNeverCrash)
     const char* texts[] = { ",,,,,,,,", ";,;,;,", "\xc3\xa9,1,2,0.5;", "60;1;2;0.5", "60,1,2,0.5\n61,1,2,0.5",
                             "60,0x10,2,0.5;", "60,1.,2.,.5;",
                             // an over-long encoding of U+0000 inside a number (found by fuzzing)
-                            "1,,,1-0\xc0\x80.\x1c\x1c\x1c\x1c\x1c\x1c\x1c" "2" };
+                            "1,,,1-0\xc0\x80.\x1c\x1c\x1c\x1c\x1c\x1c\x1c\x32" /* 0x32 is the digit 2 */ };
     for (const auto* t : texts)
         for (const auto& n : mg::editsFromString (juce::String::fromUTF8 (t, (int) std::strlen (t))))
         {
