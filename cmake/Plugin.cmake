@@ -19,12 +19,12 @@ target_sources(MelograMidi PRIVATE processor/PluginEntry.cpp)
 target_link_libraries(MelograMidi PRIVATE mg_program melogra_juce)
 melogra_warnings(MelograMidi)
 
-# The embedded fonts' licences, inside the VST3 bundle and beside the application.
+# The licences of what is embedded, inside the VST3 bundle and beside the application.
 add_custom_command(TARGET MelograMidi_VST3 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:MelograMidi_VST3>/../Resources"
-    COMMAND ${CMAKE_COMMAND} -E copy ${melogra_font_licences} "$<TARGET_FILE_DIR:MelograMidi_VST3>/../Resources")
+    COMMAND ${CMAKE_COMMAND} -E copy ${melogra_bundled_licences} "$<TARGET_FILE_DIR:MelograMidi_VST3>/../Resources")
 add_custom_command(TARGET MelograMidi_Standalone POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${melogra_font_licences} "$<TARGET_FILE_DIR:MelograMidi_Standalone>")
+    COMMAND ${CMAKE_COMMAND} -E copy ${melogra_bundled_licences} "$<TARGET_FILE_DIR:MelograMidi_Standalone>")
 
 # Under the sanitizers the plug-in module takes the sanitizer runtime from the program that
 # loads it, so its link may leave those symbols open.

@@ -20,10 +20,13 @@ foreach(entry IN LISTS melogra_font_map)
     list(APPEND melogra_resource_files "${MELOGRA_RES_DIR}/${name}")
 endforeach()
 
-# The fonts are OFL-licensed: their licences travel with every deliverable that embeds them.
-set(melogra_font_licences
+# The embedded fonts (OFL) and model (Apache-2.0): their licences travel with every
+# deliverable that embeds them.
+set(melogra_bundled_licences
     "${MELOGRA_RES_DIR}/Jura-OFL.txt"
-    "${MELOGRA_RES_DIR}/GeistMono-OFL.txt")
+    "${MELOGRA_RES_DIR}/GeistMono-OFL.txt"
+    "${CMAKE_CURRENT_SOURCE_DIR}/resources/LICENSE-mgnn"
+    "${CMAKE_CURRENT_SOURCE_DIR}/resources/NOTICE-mgnn")
 configure_file("${MELOGRA_FONT_DIR}/jura/LICENSE_FONT" "${MELOGRA_RES_DIR}/Jura-OFL.txt" COPYONLY)
 configure_file("${MELOGRA_FONT_DIR}/geist-mono/LICENSE_FONT" "${MELOGRA_RES_DIR}/GeistMono-OFL.txt" COPYONLY)
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 using mgtest::HostedPlugin;
@@ -22,12 +24,15 @@ TEST (Vst3Host, ModuleDescribesThePlugin)
     EXPECT_EQ (description->numOutputChannels, 2);
 }
 
-TEST (Vst3Host, BundleCarriesTheFontLicences)
+TEST (Vst3Host, BundleCarriesTheLicencesOfTheFontsAndTheModel)
 {
     const juce::File resources { juce::String (MELOGRA_VST3_BUNDLE) + "/Contents/Resources" };
-    for (const auto* name : { "Jura-OFL.txt", "GeistMono-OFL.txt" })
-        EXPECT_TRUE (resources.getChildFile (name).loadFileAsString().contains ("SIL Open Font License"))
-            << name;
+    const std::pair<const char*, const char*> licences[] = { { "Jura-OFL.txt", "SIL Open Font License" },
+                                                             { "GeistMono-OFL.txt", "SIL Open Font License" },
+                                                             { "LICENSE-mgnn", "Apache License" },
+                                                             { "NOTICE-mgnn", "Basic Pitch" } };
+    for (const auto& [name, words] : licences)
+        EXPECT_TRUE (resources.getChildFile (name).loadFileAsString().contains (words)) << name;
 }
 
 TEST (Vst3Host, BusesProgramsAndMidi)
