@@ -4,6 +4,7 @@
 // ThreadSanitizer (label "concurrency"): any data race fails the run.
 #include "ProcessorTestSupport.h"
 
+#include "engine/Model.h"
 #include "processor/AnalysisHook.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,36 @@ private:
     std::atomic<bool> stop { false };
     std::thread thread;
 };
+
+// First in this program, so that under ThreadSanitizer the model is not loaded yet when the
+// two constructors race for it (ctest gives every test a process of its own anyway).
+TEST (ProcessorConcurrency, TwoProcessorsConstructedAtOnceLoadTheModelOnce)
+{
+    std::atomic<int> ready { 0 };
+    std::atomic<bool> go { false };
+    const mgnn::Model* seen[2] = {};
+    bool loaded[2] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back ([&, i] {
+            ready.fetch_add (1);
+            while (! go)
+                std::this_thread::yield();
+            MelograProcessor processor;
+            seen[i] = &mgnn::getModel();
+            loaded[i] = mgnn::getModel().loaded;
+        });
+    while (ready.load() < 2)
+        std::this_thread::yield();
+    go = true;
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE (loaded[0]);
+    EXPECT_TRUE (loaded[1]);
+    EXPECT_EQ (seen[0], seen[1]);
+    EXPECT_EQ (mgnn::getModel().outputs[0], 345);
+}
 
 TEST (ProcessorConcurrency, AnalysisMessageAndAudioThreadsTogether)
 {
