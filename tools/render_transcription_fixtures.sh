@@ -4,10 +4,9 @@
 #   melody.wav   piano melody, 44.1 kHz (exercises the pre-filter and the resampler)
 #   bass.wav     finger bass line, 22050 Hz
 #   chords.wav   block piano chords, 22050 Hz
-# All mono 16-bit WAV: JUCE's FLAC reader shifts negative samples left, which the
-# undefined-behaviour sanitizer stops at.
-# plus NAME.notes.csv, the written notes. Needs fluidsynth, fluid-soundfont-gm, sox, flac
-# and python3-mido (all in tools/setup.sh).
+# plus NAME.notes.csv, the written notes. All mono 16-bit WAV: JUCE's FLAC reader shifts
+# negative samples left, which the undefined-behaviour sanitizer stops at. Needs
+# fluidsynth, fluid-soundfont-gm, sox and python3-mido (all in tools/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
