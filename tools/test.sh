@@ -39,7 +39,7 @@ echo "== tests (sanitizers)"
 (
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    cd build/sanitize && xvfb-run -a ctest --output-on-failure -j "$JOBS" -LE nosanitize
+    cd build/sanitize && xvfb-run -a ctest --output-on-failure -j "$JOBS"
 )
 
 echo "== tests (release)"
