@@ -4,6 +4,7 @@ set -euo pipefail
 BUILD=$1
 SECONDS_EACH=${2:-45}
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 shopt -s nullglob
 status=0
 for fuzzer in "$BUILD"/tests/fuzz/fuzz_*; do

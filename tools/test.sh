@@ -39,6 +39,7 @@ echo "== tests (sanitizers)"
 (
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions="$ROOT/tests/fuzz/lsan.supp"
     cd build/sanitize && xvfb-run -a ctest --output-on-failure -j "$JOBS"
 )
 
