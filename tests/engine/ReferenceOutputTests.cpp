@@ -5,6 +5,7 @@
 #include "engine/ConvInternal.h"
 #include "engine/Inference.h"
 #include "EngineModelFixture.h"
+#include "OnnxReferenceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,10 @@
 
 namespace
 {
-constexpr size_t windowLength = 43844;
-constexpr size_t noteLength = 172 * 88;
-constexpr size_t contourLength = 172 * 264;
-
-struct Reference
-{
-    std::vector<float> input, note, onset, contour;
-};
+using Reference = mgtest::OnnxReference;
+constexpr size_t windowLength = Reference::windowLength;
+constexpr size_t noteLength = Reference::noteLength;
+constexpr size_t contourLength = Reference::contourLength;
 
 // Per case, the allowed difference for note, onset and contour from ort-reference.txt:
 // 1e-5, or ONNX Runtime's own spread between two of its configurations where that is
@@ -42,24 +39,6 @@ bool readTolerances (const std::string& name, double (&tolerance)[3])
             return true;
     }
     return false;
-}
-
-bool readReference (const std::string& name, Reference& r)
-{
-    const auto bytes = mgtest::readBinaryFile (mgtest::sourcePath ("tests/engine/fixtures/ort-" + name + ".f32"));
-    if (bytes.size() != (windowLength + 2 * noteLength + contourLength) * sizeof (float))
-        return false;
-    const uint8_t* p = bytes.data();
-    auto take = [&p] (std::vector<float>& v, size_t n) {
-        v.resize (n);
-        std::memcpy (v.data(), p, n * sizeof (float)); // the fixtures are little-endian, like x86-64
-        p += n * sizeof (float);
-    };
-    take (r.input, windowLength);
-    take (r.note, noteLength);
-    take (r.onset, noteLength);
-    take (r.contour, contourLength);
-    return true;
 }
 
 double maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -89,7 +68,7 @@ TEST_P (ReferenceOutputs, MatchOnnxRuntime)
 {
     ASSERT_TRUE (mgtest::loadRealModel()) << "resources/mgnn.bin did not load";
     Reference ref;
-    ASSERT_TRUE (readReference (GetParam(), ref)) << "missing or short fixture for " << GetParam();
+    ASSERT_TRUE (mgtest::readOnnxReference (GetParam(), ref)) << "missing or short fixture for " << GetParam();
     double tolerance[3];
     ASSERT_TRUE (readTolerances (GetParam(), tolerance));
     for (double t : tolerance)
@@ -132,8 +111,8 @@ TEST (ReferenceOutputs, FixturesAreNotTrivial)
     // Guards against fixtures that would pass whatever the engine does: the cases differ
     // from one another and the melody has clear note activity.
     Reference silence, melody;
-    ASSERT_TRUE (readReference ("silence", silence));
-    ASSERT_TRUE (readReference ("melody", melody));
+    ASSERT_TRUE (mgtest::readOnnxReference ("silence", silence));
+    ASSERT_TRUE (mgtest::readOnnxReference ("melody", melody));
     EXPECT_GT (maxAbsDifference (silence.note, melody.note), 0.3);
     EXPECT_GT (maxAbsDifference (silence.contour, melody.contour), 0.3);
 }
@@ -144,7 +123,7 @@ TEST (ReferenceOutputs, WholeNetworkIsBitwiseTheSameWithEveryConvolutionLoop)
     // forced to one loop variant: each gives exactly the bits of the model's own run.
     ASSERT_TRUE (mgtest::loadRealModel());
     Reference ref;
-    ASSERT_TRUE (readReference ("melodyInNoise", ref));
+    ASSERT_TRUE (mgtest::readOnnxReference ("melodyInNoise", ref));
     const auto& model = mgnn::getModel();
 
     std::vector<float> note, onset, contour;

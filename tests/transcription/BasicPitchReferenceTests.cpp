@@ -4,23 +4,20 @@
 
 #include "transcription/NoteDecoder.h"
 
-#include "TestPaths.h"
+#include "OnnxReferenceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr int frames = 172;
-constexpr size_t cells = (size_t) frames * 88;
-constexpr size_t windowLength = 43844;
 
 struct ReferenceNote
 {
@@ -70,16 +67,13 @@ std::vector<ReferenceSet> readReferenceSets()
 // frame's onsets at 0 as the reference generator sets them.
 bool readActivations (const std::string& caseName, mg::Result& r)
 {
-    std::ifstream in (mgtest::sourcePath ("tests/engine/fixtures/ort-" + caseName + ".f32"), std::ios::binary);
-    const std::vector<char> bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-    if (bytes.size() < (windowLength + 2 * cells) * sizeof (float))
+    mgtest::OnnxReference reference;
+    if (! mgtest::readOnnxReference (caseName, reference))
         return false;
     r.frameCount = frames;
     r.hasFrames = true;
-    r.noteFrames.resize (cells);
-    r.onsetFrames.resize (cells);
-    std::memcpy (r.noteFrames.data(), bytes.data() + windowLength * sizeof (float), cells * sizeof (float));
-    std::memcpy (r.onsetFrames.data(), bytes.data() + (windowLength + cells) * sizeof (float), cells * sizeof (float));
+    r.noteFrames = std::move (reference.note);
+    r.onsetFrames = std::move (reference.onset);
     std::fill (r.onsetFrames.begin(), r.onsetFrames.begin() + 88, 0.0f);
     return true;
 }
