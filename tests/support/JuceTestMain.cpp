@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#if MELOGRA_TEST_X_ERRORS
+ #include <X11/Xlib.h>
+#endif
+
 namespace
 {
 class FailingLogger : public juce::Logger
@@ -32,12 +36,22 @@ juce::File makeTemporaryHome()
     unsetenv ("XDG_DOCUMENTS_DIR");
     return home;
 }
+#if MELOGRA_TEST_X_ERRORS
+// Programs that open windows handle X errors themselves (JUCE installs a handler only inside
+// a JUCEApplication): Xlib's default handler would end the process on a harmless one.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXIOError (Display*) { return 0; }
+#endif
 } // namespace
 
 int main (int argc, char** argv)
 {
     const auto home = makeTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
+#if MELOGRA_TEST_X_ERRORS
+    XSetErrorHandler (ignoreXError);
+    XSetIOErrorHandler (ignoreXIOError);
+#endif
 
     int status = 0;
     {

@@ -1,0 +1,66 @@
+#include "ui/Content.h"
+
+#include "processor/MelograProcessor.h"
+#include "processor/SettingsFolder.h"
+#include "ui/Theme.h"
+
+namespace mgui
+{
+
+const char* const modeLabels[4] = { "MONO", "POLI", "ACORDES", "BAJO" };
+
+Content::Content (MelograProcessor& p)
+    : processor (p), assets (AssetCache::get())
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    setSize (1600, 1000);
+
+    seenGeneration = processor.generation.load();
+    if (processor.getResult() != nullptr)
+    {
+        revealDone = true;
+        revealClock = 10.0;
+    }
+    resetView();
+}
+
+Content::~Content() = default;
+
+int Content::controlAt (juce::Point<float> p) const
+{
+    return controlAtPoint (p);
+}
+
+int Content::getTheme() const
+{
+    return juce::jlimit (0, 2, (int) processor.uiState.getProperty ("theme", 0));
+}
+
+juce::Colour Content::themeColour (float t, float alpha) const
+{
+    const auto& theme = themes[getTheme()];
+    const auto c = juce::Colour (theme.colourA).interpolatedWith (juce::Colour (theme.colourB), juce::jlimit (0.0f, 1.0f, t));
+    return c.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (c.getAlpha() * alpha)));
+}
+
+juce::ColourGradient Content::themeGradient (float x1, float x2) const
+{
+    const auto& theme = themes[getTheme()];
+    return juce::ColourGradient (juce::Colour (theme.colourA), x1, 0.0f, juce::Colour (theme.colourB), x2, 0.0f, false);
+}
+
+void Content::setTheme (int index)
+{
+    processor.uiState.setProperty ("theme", index, nullptr);
+    mg::getSettingsFolder().getChildFile ("tema.txt").replaceWithText (juce::String (index), false, false, "\r\n");
+    backgroundCache = {};
+}
+
+void Content::showStatus (const juce::String& text)
+{
+    statusText = text;
+    statusUntil = juce::Time::getMillisecondCounter() + 4000u;
+}
+
+} // namespace mgui

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "processor/NoteSettings.h"
+#include "transcription/Result.h"
+#include "ui/Assets.h"
+#include "ui/Layout.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class MelograProcessor;
+
+namespace mgui
+{
+
+// One particle of the reveal: it leaves the waveform where the sweep passes a note's start
+// and flies to the note's row.
+struct Particle
+{
+    int noteIndex = 0; // into Content::revealNotes
+    float age = 0.0f;  // 0 at spawn, 1 on arrival
+    float x = 0.0f;    // spawn point
+    float y = 0.0f;
+};
+
+// Paints one button icon at the button's centre; empty for a button without icon.
+using IconPainter = std::function<void (juce::Point<float> centre, bool active)>;
+
+// The labels of the detection modes, indexed by the value of parameter "mode".
+extern const char* const modeLabels[4];
+
+// The whole surface of the editor: a 1600 x 1000 design canvas drawn by hand. It holds all
+// user-interface state and reads and writes the processor directly, polling it every tick.
+class Content : public juce::Component,
+                public juce::FileDragAndDropTarget
+{
+public:
+    explicit Content (MelograProcessor& p);
+    ~Content() override;
+
+    //==============================================================================
+    // juce::Component
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // juce::FileDragAndDropTarget
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    // Clock and view
+    void tick (double dt);
+    void resetView();
+    void zoomBy (double factor);
+    void fitPitchRange (const std::vector<mg::Note>& list);
+
+    // Layout
+    int controlAt (juce::Point<float> p) const;
+
+    // Theme and status
+    int getTheme() const;
+    juce::Colour themeColour (float t, float alpha) const;
+    juce::ColourGradient themeGradient (float x1, float x2) const;
+    void setTheme (int index);
+    void showStatus (const juce::String& text);
+
+    // Painting
+    void renderBackground (juce::Graphics& g);
+    void paintHeader (juce::Graphics& g);
+    void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area);
+    void paintChordStrip (juce::Graphics& g);
+    void paintPianoRoll (juce::Graphics& g);
+    float sweepX() const;
+    void paintSweep (juce::Graphics& g);
+    void paintParticles (juce::Graphics& g);
+    void paintPlayhead (juce::Graphics& g);
+    void drawButton (juce::Graphics& g, int controlId, bool active, const juce::String& caption,
+                     const juce::String& label, IconPainter icon);
+    void drawKnob (juce::Graphics& g, int knobIndex, float value, const juce::String& title,
+                   const juce::String& valueText);
+    void paintControls (juce::Graphics& g);
+    void paintDecodeButton (juce::Graphics& g);
+    void paintMidiCard (juce::Graphics& g);
+    void paintTransportBar (juce::Graphics& g);
+
+    // Controls
+    void controlClicked (int controlId);
+
+    // Menus
+    void showSettingsMenu();
+    juce::PopupMenu buildSettingsMenu() const;
+    void settingsMenuChosen (int id);
+    void showMidiMenu();
+    juce::PopupMenu buildMidiMenu() const;
+    void midiMenuChosen (int id);
+    void showRecentMenu();
+    juce::PopupMenu buildRecentMenu() const;
+    void recentMenuChosen (int id);
+    juce::PopupMenu buildRollMenu() const;
+    void rollMenuChosen (int id);
+
+    // Piano-roll editing
+    juce::Rectangle<float> noteBounds (const mg::Note& note) const;
+    int noteAt (juce::Point<float> p) const;
+    void commitEdit (std::vector<mg::Note> newNotes, const juce::String& status);
+    void deleteSelection();
+    void undo();
+    void redo();
+
+    // Files in and out
+    void loadSample (const juce::File& file);
+    void openSampleDialog();
+
+    //==============================================================================
+    // The state below is public so that tests and the painters read it as it is; only the
+    // message thread (or the GL thread holding the message lock) touches it.
+    std::shared_ptr<std::vector<float>> waveformPeaks;
+    std::function<void (float)> onScale;
+    MelograProcessor& processor;
+    std::shared_ptr<Assets> assets;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Image backgroundCache;
+    float backgroundScale = -1.0f;
+    std::vector<Particle> particles;
+    std::vector<mg::Note> revealNotes;
+    std::vector<mg::Note> notes;
+    std::vector<float> revealTimes;
+    std::vector<bool> sweptFlags;
+    // Identity of the result the notes were last built from. A weak pointer keeps the
+    // result's control block alive, so a later result can never share its identity (an
+    // address comparison could: the allocator reuses freed memory).
+    std::weak_ptr<const mg::Result> lastResult;
+    mg::NoteSettings lastSettings { -1, 0.55f, 2, 28, 0.3f, 120.0, true };
+    double revealClock = -1.0;
+    double animTime = 0.0;
+    float revealProgress = 0.0f;
+    float flash = 0.0f;
+    bool revealDone = false;
+    int revealedCount = 0;
+    int seenGeneration = 0;
+    double viewStart = 0.0;
+    double viewLength = 12.0;
+    int pitchLow = 40;
+    int pitchHigh = 84;
+    int hoverId = -1;
+    int pressedId = -1;
+    float dragStartValue = 0.0f;
+    float dragStartY = 0.0f;
+    bool fileDragOver = false;
+    bool midiDragActive = false;
+    juce::Point<float> midiDragPos;
+    std::set<int> selection;
+    std::vector<mg::Note> dragNotes;
+    bool notesMoved = false;
+    bool lassoActive = false;
+    int dragMode = 0;
+    juce::Point<float> dragStart;
+    juce::Point<float> lassoStart;
+    juce::Point<float> lassoEnd;
+    juce::String statusText;
+    juce::uint32 statusUntil = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+};
+
+// Drawing helpers shared by every painter of the surface.
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
+// align 0: left end at x; 1: centred on x; otherwise right end at x.
+void drawText (juce::Graphics& g, const juce::String& text, float x, float baselineY, const juce::Font& font,
+               juce::Colour colour, int align);
+
+// The chord name of the notes sounding in [windowStart, windowEnd), empty when none is clear.
+juce::String detectChord (const std::vector<mg::Note>& notes, double windowStart, double windowEnd);
+
+} // namespace mgui

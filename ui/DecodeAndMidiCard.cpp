@@ -1,0 +1,14 @@
+#include "ui/Content.h"
+
+#include "processor/MelograProcessor.h"
+
+namespace mgui
+{
+
+void Content::paintDecodeButton (juce::Graphics&) {}
+void Content::paintMidiCard (juce::Graphics&) {}
+void Content::showMidiMenu() {}
+juce::PopupMenu Content::buildMidiMenu() const { return {}; }
+void Content::midiMenuChosen (int) {}
+
+} // namespace mgui

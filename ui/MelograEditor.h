@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
+
+class MelograProcessor;
+
+namespace mgui
+{
+class Content;
+}
+
+// The processor's editor: one content component on a 1600 x 1000 design canvas, scaled to
+// the window; it remembers its scale, switches GPU rendering and drives the content's clock.
+class MelograEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer
+{
+public:
+    explicit MelograEditor (MelograProcessor& p);
+    ~MelograEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    void setUiScale (float s);
+    void applyGpuSetting();
+
+    float getUiScale() const noexcept { return uiScale; }
+    mgui::Content& getContent() noexcept { return *content; }
+    bool isGpuAttached() const noexcept { return openGLContext.isAttached(); }
+
+    // The interval handed to the content for a tick at `now` after one at `last` (seconds).
+    static double tickInterval (double last, double now) noexcept;
+    // The scale to open with, from the saved UI property (<= 0 when absent) and the text of
+    // "size.txt".
+    static float openingScale (double savedScale, const juce::String& sizeFileText);
+
+private:
+    MelograProcessor& audioProcessor;
+    std::unique_ptr<mgui::Content> content;
+    float uiScale = 0.8f;
+    double lastTickSeconds = 0.0;
+    bool initialised = false;
+    juce::OpenGLContext openGLContext;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MelograEditor)
+};
