@@ -112,7 +112,13 @@ public:
     juce::PopupMenu buildRollMenu() const;
     void rollMenuChosen (int id);
 
-    // Piano-roll editing
+    // Piano-roll editing; the roll branches of the mouse handlers and the cursor over the roll
+    // (called by the pointer dispatch).
+    void rollMouseDown (const juce::MouseEvent& e);
+    void rollMouseDrag (const juce::MouseEvent& e);
+    void rollMouseUp (const juce::MouseEvent& e);
+    void rollDoubleClick (const juce::MouseEvent& e);
+    juce::MouseCursor rollCursorAt (juce::Point<float> p) const;
     juce::Rectangle<float> noteBounds (const mg::Note& note) const;
     int noteAt (juce::Point<float> p) const;
     void commitEdit (std::vector<mg::Note> newNotes, const juce::String& status);
@@ -120,9 +126,10 @@ public:
     void undo();
     void redo();
 
-    // Files in and out
+    // Files in and out; the MIDI card's drag-out (called by the pointer dispatch).
     void loadSample (const juce::File& file);
     void openSampleDialog();
+    void midiCardDrag (const juce::MouseEvent& e);
 
     //==============================================================================
     // The state below is public so that tests and the painters read it as it is; only the

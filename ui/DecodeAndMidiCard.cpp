@@ -7,8 +7,5 @@ namespace mgui
 
 void Content::paintDecodeButton (juce::Graphics&) {}
 void Content::paintMidiCard (juce::Graphics&) {}
-void Content::showMidiMenu() {}
-juce::PopupMenu Content::buildMidiMenu() const { return {}; }
-void Content::midiMenuChosen (int) {}
 
 } // namespace mgui

@@ -11,6 +11,7 @@ void Content::fileDragExit (const juce::StringArray&) {}
 void Content::filesDropped (const juce::StringArray&, int, int) {}
 void Content::loadSample (const juce::File&) {}
 void Content::openSampleDialog() {}
+void Content::midiCardDrag (const juce::MouseEvent&) {}
 void Content::showRecentMenu() {}
 juce::PopupMenu Content::buildRecentMenu() const { return {}; }
 void Content::recentMenuChosen (int) {}

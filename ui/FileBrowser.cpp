@@ -1,0 +1,9 @@
+#include "ui/FileBrowser.h"
+
+namespace mgui
+{
+
+bool openFolderInFileBrowser (const juce::File&) { return false; }
+bool showFileInFileBrowser (const juce::File&) { return false; }
+
+} // namespace mgui

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace mgui
+{
+
+// Opens a folder in the system's file browser. On Linux xdg-open is started with the path as
+// its one argument, never through a shell. False when nothing could be started.
+bool openFolderInFileBrowser (const juce::File& folder);
+
+// Shows a file in its folder (the folder is opened; on Linux file browsers take no selection
+// through xdg-open).
+bool showFileInFileBrowser (const juce::File& file);
+
+} // namespace mgui
