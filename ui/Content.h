@@ -3,6 +3,7 @@
 #include "processor/NoteSettings.h"
 #include "transcription/Result.h"
 #include "ui/Assets.h"
+#include "ui/ChordNaming.h"
 #include "ui/Layout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -181,6 +182,10 @@ public:
     juce::uint32 statusUntil = 0;
 
 private:
+    // The chord strip's chip windows and names, named again only when the notes, the view or
+    // the tempo change (see paintChordStrip).
+    ChordChipCache chordChipCache;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };
 
@@ -189,8 +194,5 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 // align 0: left end at x; 1: centred on x; otherwise right end at x.
 void drawText (juce::Graphics& g, const juce::String& text, float x, float baselineY, const juce::Font& font,
                juce::Colour colour, int align);
-
-// The chord name of the notes sounding in [windowStart, windowEnd), empty when none is clear.
-juce::String detectChord (const std::vector<mg::Note>& notes, double windowStart, double windowEnd);
 
 } // namespace mgui
