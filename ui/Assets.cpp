@@ -50,14 +50,16 @@ juce::Font Assets::lightFont (float height, float tracking) const { return fontF
 
 std::shared_ptr<Assets> AssetCache::get()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<Assets> cached;
+    // Created on first use; safe when contents of several processors are built at once.
+    static AssetCache cache;
 
-    const juce::SpinLock::ScopedLockType hold (lock);
-    if (auto live = cached.lock())
+    // Held while loading, so two contents built at the same time never load twice.
+    const juce::SpinLock::ScopedLockType hold (cache.lock);
+    if (auto live = cache.cached.lock())
         return live;
-    auto made = std::make_shared<Assets>();
-    cached = made;
+    // Not make_shared: that would keep the object's memory until the cache's weak pointer goes.
+    std::shared_ptr<Assets> made (new Assets());
+    cache.cached = made;
     return made;
 }
 

@@ -27,10 +27,14 @@ struct Assets
 };
 
 // One process-wide cache: hands out the live Assets while any content uses them, and loads
-// them anew after the last one is gone.
+// them anew after the last one is gone. It keeps only a weak pointer, so the assets live
+// exactly as long as some content holds them.
 struct AssetCache
 {
     static std::shared_ptr<Assets> get();
+
+    juce::SpinLock lock;
+    std::weak_ptr<Assets> cached;
 };
 
 juce::Typeface::Ptr loadTypeface (const char* resourceName);

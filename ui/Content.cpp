@@ -17,6 +17,11 @@ Content::Content (MelograProcessor& p)
     setSize (1600, 1000);
 
     seenGeneration = processor.generation.load();
+    {
+        // The undo history the processor holds belongs to the sample loaded now.
+        const juce::SpinLock::ScopedLockType lock (processor.dataLock);
+        historySample = processor.audioBuffer;
+    }
     if (processor.getResult() != nullptr)
     {
         revealDone = true;
@@ -41,7 +46,7 @@ juce::Colour Content::themeColour (float t, float alpha) const
 {
     const auto& theme = themes[getTheme()];
     const auto c = juce::Colour (theme.colourA).interpolatedWith (juce::Colour (theme.colourB), juce::jlimit (0.0f, 1.0f, t));
-    return c.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (c.getAlpha() * alpha)));
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * alpha)));
 }
 
 juce::ColourGradient Content::themeGradient (float x1, float x2) const

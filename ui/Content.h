@@ -6,6 +6,7 @@
 #include "ui/ChordNaming.h"
 #include "ui/Layout.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -151,6 +152,9 @@ public:
     // result's control block alive, so a later result can never share its identity (an
     // address comparison could: the allocator reuses freed memory).
     std::weak_ptr<const mg::Result> lastResult;
+    // The sample the processor's undo and redo stacks belong to: a new generation of the same
+    // sample (decoded again) keeps the history, one of another sample empties it.
+    std::weak_ptr<juce::AudioBuffer<float>> historySample;
     mg::NoteSettings lastSettings { -1, 0.55f, 2, 28, 0.3f, 120.0, true };
     double revealClock = -1.0;
     double animTime = 0.0;

@@ -5,6 +5,15 @@
 #include "ui/Content.h"
 #include "ui/GpuSetting.h"
 
+#include <cmath>
+
+namespace
+{
+double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+juce::File sizeFile() { return mg::getSettingsFolder().getChildFile ("size.txt"); }
+} // namespace
+
 MelograEditor::MelograEditor (MelograProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
@@ -12,11 +21,10 @@ MelograEditor::MelograEditor (MelograProcessor& p)
     content->onScale = [this] (float s) { setUiScale (s); };
     addAndMakeVisible (*content);
 
-    const auto saved = audioProcessor.uiState.hasProperty ("scale")
-                           ? (double) audioProcessor.uiState.getProperty ("scale")
-                           : 0.0;
-    const auto sizeFile = mg::getSettingsFolder().getChildFile ("size.txt");
-    const auto s = openingScale (saved, sizeFile.existsAsFile() ? sizeFile.loadFileAsString() : juce::String());
+    const auto& saved = audioProcessor.uiState.getProperty ("scale");
+    const auto file = sizeFile();
+    const auto s = openingScale (saved.isVoid() ? 0.0 : (double) saved,
+                                 file.existsAsFile() ? file.loadFileAsString() : juce::String());
 
     setResizable (true, true);
     setResizeLimits (960, 600, 2400, 1500);
@@ -25,10 +33,12 @@ MelograEditor::MelograEditor (MelograProcessor& p)
     uiScale = s;
     setSize (juce::roundToInt (1600.0f * s), juce::roundToInt (1000.0f * s));
 
+    // Sizing is over: from here on every size change is remembered, the opening one at once.
     initialised = true;
     resized();
+    writeSizeFile();
 
-    lastTickSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    lastTickSeconds = nowSeconds();
     applyGpuSetting();
     startTimerHz (60);
 }
@@ -36,15 +46,19 @@ MelograEditor::MelograEditor (MelograProcessor& p)
 MelograEditor::~MelograEditor()
 {
     stopTimer();
+    // A resize that ended just before the view closed has not been written yet.
+    if (sizeFilePending)
+        writeSizeFile();
     openGLContext.detach();
 }
 
 float MelograEditor::openingScale (double savedScale, const juce::String& sizeFileText)
 {
+    const auto usable = [] (double v) { return ! std::isnan (v) && v >= 0.3; };
     auto s = savedScale;
-    if (s < 0.3)
+    if (! usable (s))
         s = sizeFileText.getDoubleValue();
-    if (s < 0.3)
+    if (! usable (s))
         s = 0.8;
     return (float) juce::jlimit (0.6, 1.5, s);
 }
@@ -61,39 +75,68 @@ void MelograEditor::paint (juce::Graphics& g)
 
 void MelograEditor::resized()
 {
+    if (getWidth() <= 0)
+        return;
+
     uiScale = (float) getWidth() / 1600.0f;
     content->setTransform (juce::AffineTransform::scale (uiScale));
     content->setBounds (0, 0, 1600, 1000);
 
-    if (initialised && getWidth() > 0)
+    if (initialised)
     {
+        // The state holds the scale at every step; the file is written once the size has
+        // settled (an interactive resize calls this many times a second).
         audioProcessor.uiState.setProperty ("scale", (double) uiScale, nullptr);
-        mg::getSettingsFolder().getChildFile ("size.txt").replaceWithText (juce::String (uiScale, 3), false, false, "\r\n");
+        sizeFilePending = true;
+        lastResizeSeconds = nowSeconds();
     }
+}
+
+bool MelograEditor::persistSettledScale (double now)
+{
+    if (! sizeFilePending || now - lastResizeSeconds < scaleSettleSeconds)
+        return false;
+    writeSizeFile();
+    return true;
+}
+
+void MelograEditor::writeSizeFile()
+{
+    sizeFilePending = false;
+    sizeFile().replaceWithText (juce::String (uiScale, 3), false, false, "\r\n");
 }
 
 void MelograEditor::timerCallback()
 {
-    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const auto now = nowSeconds();
     content->tick (tickInterval (lastTickSeconds, now));
     lastTickSeconds = now;
+    persistSettledScale (now);
 }
 
 void MelograEditor::setUiScale (float s)
 {
+    if (std::isnan (s))
+        return;
     uiScale = juce::jlimit (0.6f, 1.5f, s);
     setSize (juce::roundToInt (1600.0f * uiScale), juce::roundToInt (1000.0f * uiScale));
+    // A size picked from the menu is final at once.
+    if (sizeFilePending)
+        writeSizeFile();
 }
 
 void MelograEditor::applyGpuSetting()
 {
     const bool wanted = mgui::readGpuSetting();
-    if (wanted && ! openGLContext.isAttached() && mgui::displayOffersOpenGL())
+    if (wanted && ! isGpuAttached())
     {
-        openGLContext.setComponentPaintingEnabled (true);
-        openGLContext.attachTo (*this);
+        if (mgui::displayOffersOpenGL())
+        {
+            openGLContext.setComponentPaintingEnabled (true);
+            openGLContext.attachTo (*this);
+        }
     }
-    else if (! wanted && openGLContext.isAttached())
+    else if (! wanted && isGpuAttached())
     {
         openGLContext.detach();
     }

@@ -30,7 +30,14 @@ public:
 
     float getUiScale() const noexcept { return uiScale; }
     mgui::Content& getContent() noexcept { return *content; }
-    bool isGpuAttached() const noexcept { return openGLContext.isAttached(); }
+    // The OpenGL context is attached to the editor (it renders once the editor is on screen).
+    bool isGpuAttached() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
+    // The attached context has its native GL context: the editor is being drawn by OpenGL.
+    bool isGpuRendering() const noexcept { return openGLContext.isAttached(); }
+
+    // Writes "size.txt" once the window has kept its size for a moment; the timer calls it,
+    // so that an interactive resize writes the file once, when it ends. True when it wrote.
+    bool persistSettledScale (double nowSeconds);
 
     // The interval handed to the content for a tick at `now` after one at `last` (seconds).
     static double tickInterval (double last, double now) noexcept;
@@ -38,12 +45,19 @@ public:
     // "size.txt".
     static float openingScale (double savedScale, const juce::String& sizeFileText);
 
+    // How long the size must stay unchanged before it is written to "size.txt".
+    static constexpr double scaleSettleSeconds = 0.25;
+
 private:
+    void writeSizeFile();
+
     MelograProcessor& audioProcessor;
     std::unique_ptr<mgui::Content> content;
     float uiScale = 0.8f;
     double lastTickSeconds = 0.0;
     bool initialised = false;
+    bool sizeFilePending = false;   // the scale changed since "size.txt" was last written
+    double lastResizeSeconds = 0.0; // when the size last changed
     juce::OpenGLContext openGLContext;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MelograEditor)

@@ -55,6 +55,14 @@ public:
         openEditor();
     }
 
+    // Opens the editor of a processor as it stands, its saved UI scale (or the lack of one)
+    // included.
+    explicit EditorRig (std::unique_ptr<MelograProcessor> existing)
+        : processor (std::move (existing))
+    {
+        openEditor();
+    }
+
     ~EditorRig()
     {
         closeEditor();
@@ -136,6 +144,16 @@ public:
         lastEventTime += 1000;
         peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, toPeer (p), lastEventTime, w);
         juce::ModifierKeys::currentModifiers = {};
+    }
+    // A mouse event at a point of the window itself, for the window's own parts that do not
+    // follow the design canvas (the resize corner).
+    void mouseInWindow (juce::Point<float> windowPoint, juce::ModifierKeys mods, juce::int64 advanceMs = 10)
+    {
+        lastEventTime += advanceMs;
+        juce::ModifierKeys::currentModifiers = mods;
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPoint, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 lastEventTime);
     }
     bool key (const juce::KeyPress& k)
     {
