@@ -4,6 +4,7 @@
 #include "transcription/Result.h"
 #include "ui/Assets.h"
 #include "ui/ChordNaming.h"
+#include "ui/ControlTexts.h"
 #include "ui/Layout.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -186,6 +187,9 @@ public:
     juce::uint32 statusUntil = 0;
 
 private:
+    // The header's sample name, cut to fit; measured again only when the name changes.
+    SampleNameFitter headerNameFitter;
+
     // The chord strip's chip windows and names, named again only when the notes, the view or
     // the tempo change (see paintChordStrip).
     ChordChipCache chordChipCache;

@@ -1,10 +1,85 @@
-#include "ui/Content.h"
-
 #include "processor/MelograProcessor.h"
+#include "ui/ButtonIcons.h"
+#include "ui/ControlTexts.h"
+#include "ui/Content.h"
+#include "ui/Theme.h"
 
 namespace mgui
 {
 
-void Content::paintTransportBar (juce::Graphics&) {}
+void Content::paintTransportBar (juce::Graphics& g)
+{
+    const bool isPlaying = processor.playing.load();
+    drawButton (g, ControlId::play, isPlaying, "PLAY", {}, playIcon (g, *this, isPlaying));
+    drawButton (g, ControlId::stop, false, "STOP", {}, stopIcon (g));
+    const bool isLooping = processor.looping.load();
+    drawButton (g, ControlId::loop, isLooping, "LOOP", {}, loopIcon (g, *this, isLooping));
+
+    const int m = processor.listenMode.load();
+    static const char* const listenLabels[3] = { "AUDIO", "MIDI", "MEZCLA" };
+    for (int i = 0; i < 3; ++i)
+        drawButton (g, ControlId::listenAudio + i, m == i, {}, listenLabels[i], {});
+
+    // The marker under the button of the current listen mode.
+    if (m >= 0 && m <= 2)
+    {
+        const auto b = controlBounds (ControlId::listenAudio + m);
+        const float cx = b.getCentreX();
+        g.setColour (themeColour (0.2f, 0.3f));
+        g.fillRoundedRectangle (cx - 16.0f, b.getBottom() - 11.0f, 32.0f, 6.0f, 3.0f);
+        g.setColour (themeColour (0.2f, 1.0f));
+        g.fillRect (cx - 14.0f, b.getBottom() - 9.0f, 28.0f, 2.0f);
+    }
+
+    drawButton (g, ControlId::zoomOut, false, {}, juce::String (juce::CharPointer_UTF8 ("–")), {});
+    drawButton (g, ControlId::zoomIn, false, {}, "+", {});
+
+    const int theme = getTheme();
+    for (int i = 0; i < 3; ++i)
+    {
+        const bool current = theme == i;
+        drawButton (g, ControlId::theme0 + i, current, {}, {}, themeSwatchIcon (g, themes[i], current));
+        const auto b = controlBounds (ControlId::theme0 + i);
+        drawText (g, themes[i].name, b.getCentreX(), b.getBottom() + 20.0f, assets->monoFont (8.5f, 1.5f),
+                  juce::Colour (current ? 0xffc9ccd5 : 0xff5d606a), 1);
+    }
+
+    StatusState status;
+    status.now = juce::Time::getMillisecondCounter();
+    status.statusUntil = statusUntil;
+    status.statusText = statusText;
+    status.numSamples = processor.audioNumSamples.load();
+    status.analysing = processor.analysing.load();
+    status.progress = processor.progress.load();
+    status.revealDone = revealDone;
+    status.revealClock = revealClock;
+    status.revealedCount = revealedCount;
+    status.noteCount = notes.size();
+    // hasEdits takes the data lock: only asked when the line can show it.
+    status.hasEdits = status.revealDone && status.numSamples > 0 && processor.hasEdits();
+    if (const auto* mode = processor.parameters.getRawParameterValue ("mode"))
+        status.modeRaw = mode->load();
+    const bool bright = statusLineBright (revealDone, juce::Time::getMillisecondCounter(), statusUntil);
+    drawText (g, statusLineText (status), 950.0f, 918.0f, assets->mediumFont (13.0f, 0.0f),
+              juce::Colour (bright ? 0xffe9ebf1 : 0xff9a9da6), 0);
+
+    // Two columns of 14 cells; the right one reads the level a little lower.
+    const float peak = processor.outputPeak.load();
+    for (int c = 0; c < 2; ++c)
+    {
+        const int lit = meterLitCells (peak, c == 0 ? 1.0f : 0.97f);
+        const float x = 1250.0f + 9.0f * (float) c;
+        for (int k = 0; k < meterCells; ++k)
+        {
+            if (k >= lit)
+                g.setColour (juce::Colour (0x12ffffff));
+            else if (k < 12)
+                g.setColour (themeColour ((float) k / (float) meterCells, 0.95f));
+            else
+                g.setColour (juce::Colour (0xffff6b6b));
+            g.fillRect (x, 932.0f - 4.4f * (float) k, 5.0f, 3.0f);
+        }
+    }
+}
 
 } // namespace mgui
