@@ -194,6 +194,16 @@ private:
     // the tempo change (see paintChordStrip).
     ChordChipCache chordChipCache;
 
+    // The published note list a note gesture or rubber band began on. Any replacement of
+    // the notes publishes a new list (the tick after automation or a new analysis, undo, a
+    // delete), so a gesture that finds another one drops itself instead of committing notes
+    // built from the old list (see RollEditing.cpp).
+    std::shared_ptr<const std::vector<mg::Note>> gestureList;
+    std::shared_ptr<const std::vector<mg::Note>> currentPublishedList() const;
+    bool noteGestureIsStale() const;
+    void cancelNoteGesture();
+    void showRollMenu (const juce::MouseEvent& e);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };
 

@@ -1,0 +1,219 @@
+// The piano roll's editing cost on the message thread, in the real editor's window (run it
+// under a display, e.g. xvfb-run), on a 90-second sample with 600 notes of which 50 are
+// selected: one drag event while moving them (the window's event, the pointer dispatch, the
+// stale-gesture check, the copy of the notes and the moved selection, a hit test as the
+// cursor makes it, the repaint request), and one commit of a moved list (the processor's
+// sort, undo push and publish, the notes read back and the selection found in them).
+#include "processor/MelograProcessor.h"
+#include "ui/Content.h"
+#include "ui/MelograEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
+namespace
+{
+constexpr double seconds = 90.0;
+constexpr double rate = 44100.0;
+constexpr int noteCount = 600;
+constexpr int selectedCount = 50;
+
+MelograProcessor* benchProcessor = nullptr; // made and destroyed by main, inside JUCE's lifetime
+MelograEditor* benchEditor = nullptr;
+
+// 600 notes spread over 90 s, overlapping in time on rising and falling pitches.
+std::vector<mg::Note> ninetySecondsOfNotes()
+{
+    std::vector<mg::Note> notes;
+    for (int i = 0; i < noteCount; ++i)
+    {
+        mg::Note n;
+        n.pitch = 48 + (i * 7) % 30;
+        n.start = i * (seconds - 1.0) / noteCount;
+        n.end = n.start + 0.3 + 0.1 * (i % 5);
+        n.velocity = 0.5f + 0.05f * (float) (i % 9);
+        n.confidence = 0.9f;
+        notes.push_back (n);
+    }
+    return notes;
+}
+
+// The processor holds a 90 s sample and a result with the notes, shown at once.
+void prepareSample (MelograProcessor& p)
+{
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, (int) (seconds * rate));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < sample->getNumSamples(); ++i)
+            sample->setSample (ch, i, 0.1f * (float) std::sin (i * 0.01));
+
+    mg::Result r;
+    r.notes = ninetySecondsOfNotes();
+    r.bpm = 120.0;
+    r.valid = true;
+    auto result = std::make_shared<const mg::Result> (std::move (r));
+    {
+        const juce::SpinLock::ScopedLockType lock (p.dataLock);
+        p.audioBuffer = sample;
+        p.audioSampleRate = rate;
+        p.audioNumSamples = sample->getNumSamples();
+        p.result = result;
+    }
+    p.setParameterValue ("quant", 0.0f);
+    p.setParameterValue ("clean", 0.0f);
+    p.restoredDecode = true;
+    p.generation++;
+}
+
+mgui::Content& content() { return benchEditor->getContent(); }
+
+// The content's notes as the analysis gave them, nothing selected yet, an empty history.
+void resetRoll()
+{
+    auto& p = *benchProcessor;
+    p.clearEdits();
+    p.undoStack.clear();
+    p.redoStack.clear();
+    auto& c = content();
+    c.notes = p.buildNotes();
+    c.viewStart = 0.0;
+    c.viewLength = seconds;
+    c.selection.clear();
+    for (int i = 0; i < selectedCount; ++i)
+        c.selection.insert (i * (noteCount / selectedCount));
+}
+
+#if JUCE_LINUX
+// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
+// end the program on a harmless error.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+#endif
+
+// Mouse events as the window system gives them to the editor's window, at design points.
+juce::int64 eventTime = 0;
+
+void sendMouse (juce::Point<float> design, bool buttonDown)
+{
+    auto& c = content();
+    auto* peer = benchEditor->getPeer();
+    const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+    juce::ModifierKeys::currentModifiers = mods;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, benchEditor->getLocalPoint (&c, design), mods,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            eventTime += 10);
+}
+
+void BM_NoteDragEvent (benchmark::State& state)
+{
+    resetRoll();
+    auto& c = content();
+    const auto press = c.noteBounds (c.notes[(size_t) *c.selection.begin()]).getCentre();
+    eventTime += 1000;
+    sendMouse (press, false);
+    sendMouse (press, true);
+    if (c.dragMode != 1)
+    {
+        state.SkipWithError ("the press did not arm a move");
+        return;
+    }
+
+    bool out = false;
+    int hits = 0;
+    for (auto _ : state)
+    {
+        // Back and forth, by 40 units and a row, so that every event moves the notes.
+        out = ! out;
+        const auto p = press + (out ? juce::Point<float> (40.0f, -9.0f) : juce::Point<float> (20.0f, 9.0f));
+        sendMouse (p, true);
+        hits += c.noteAt (p) >= 0 ? 1 : 0;
+        c.repaint (mgui::rollArea.toNearestInt());
+    }
+    benchmark::DoNotOptimize (hits);
+    const bool moved = c.notesMoved;
+    sendMouse (press, false);
+    if (! moved)
+        state.SkipWithError ("the drag did not move the notes");
+}
+BENCHMARK (BM_NoteDragEvent)->Unit (benchmark::kMicrosecond);
+
+void BM_CommitMovedNotes (benchmark::State& state)
+{
+    resetRoll();
+    auto& c = content();
+
+    // Two lists that differ in the selected notes, moved 0.7 s later and back, so that
+    // every commit sorts them into another place.
+    const auto start = c.notes;
+    auto moved = start;
+    for (int k : c.selection)
+    {
+        moved[(size_t) k].start += 0.7;
+        moved[(size_t) k].end += 0.7;
+    }
+
+    bool there = false;
+    for (auto _ : state)
+    {
+        there = ! there;
+        c.commitEdit (there ? moved : start, "Nota movida");
+    }
+    if (c.selection.size() != (size_t) selectedCount)
+        state.SkipWithError ("the selection did not follow the moved notes");
+    state.counters["undo entries"] = (double) benchProcessor->undoStack.size();
+}
+BENCHMARK (BM_CommitMovedNotes)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The settings folder of the processor goes to a scratch home.
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-bench-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+#if JUCE_LINUX
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::fprintf (stderr, "bench_ui opens a window: run it under a display (xvfb-run)\n");
+        return 0;
+    }
+    XSetErrorHandler (ignoreXError);
+#endif
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+
+        MelograProcessor p;
+        prepareSample (p);
+        std::unique_ptr<MelograEditor> editor (dynamic_cast<MelograEditor*> (p.createEditorIfNeeded()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->stopTimer(); // no ticks between the events measured
+        benchProcessor = &p;
+        benchEditor = editor.get();
+        editor->getContent().tick (1.0 / 60.0);
+        if (editor->getContent().notes.size() != (size_t) noteCount || ! editor->getContent().revealDone)
+        {
+            std::fprintf (stderr, "the editor does not show the %d notes\n", noteCount);
+            return 1;
+        }
+
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+
+        benchEditor = nullptr;
+        benchProcessor = nullptr;
+        p.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+    return 0;
+}
