@@ -6,6 +6,7 @@
 #include "ui/ChordNaming.h"
 #include "ui/ControlTexts.h"
 #include "ui/Layout.h"
+#include "ui/SettingsMenu.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -193,6 +194,9 @@ private:
     // The chord strip's chip windows and names, named again only when the notes, the view or
     // the tempo change (see paintChordStrip).
     ChordChipCache chordChipCache;
+
+    // The about box of the settings menu, closed with the content.
+    AboutBox aboutBox;
 
     // The published note list a note gesture or rubber band began on. Any replacement of
     // the notes publishes a new list (the tick after automation or a new analysis, undo, a
