@@ -3,6 +3,8 @@
 #include "ui/ControlTexts.h"
 #include "ui/Content.h"
 
+#include <cstring>
+
 namespace mgui
 {
 
@@ -129,43 +131,62 @@ void Content::drawButton (juce::Graphics& g, int controlId, bool active, const j
     const bool hovered = hoverId == controlId;
     const float top = pressed ? y + 2.0f : y;
 
-    // The shadow draws in towards the button while it is held.
-    const float kx = pressed ? 0.4f : 1.3f;
-    const float ky = pressed ? 0.7f : 2.0f;
-    g.setColour (juce::Colour (0x26000000));
-    for (int i = 3; i >= 1; --i)
-    {
-        const float n = (float) i;
-        g.fillRoundedRectangle (x + kx * n - 1.2f * n, top + ky * n - 1.2f * n, juce::jmax (w + 2.4f * n, 0.0f),
-                                juce::jmax (h + 2.4f * n, 0.0f), n + 8.0f);
-    }
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (hovered ? 0xff24252b : 0xff1e1f24), 0.0f, top,
-                                             juce::Colour (0xff111216), 0.0f, top + h, false));
-    g.fillRoundedRectangle (x, top, w, h, 7.0f);
-
-    g.setColour (juce::Colour (0x12ffffff));
-    g.drawRoundedRectangle (x + 0.5f, top + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 7.0f, 1.0f);
-
+    // Only the plain buttons (the modes) mark their active state with a bar.
+    const bool accent = active && ! icon && label.isEmpty();
     const juce::Point<float> c (x + w / 2.0f, top + h / 2.0f);
+    const auto drawLabel = [&] (juce::Graphics& lg)
+    {
+        if (label.isNotEmpty())
+            drawText (lg, label, c.x, c.y + 4.0f, assets->monoFont (11.0f, 2.0f), juce::Colour (active ? 0xffffffff : 0xff8b8e98), 1);
+    };
+
+    // A label is drawn over the icon, so beside an icon it stays out of the picture; the caption
+    // sits below the button, clear of any icon.
+    const bool labelInPicture = ! icon;
+
+    // The picture changes only with the press, the hover, the active state and the theme.
+    const auto key = juce::String (pressed ? "p" : "-") + (hovered ? "h" : "-") + (active ? "a" : "-") + juce::String (getTheme())
+                     + "|" + caption + "|" + (labelInPicture ? label : juce::String());
+    sprites.draw (g, controlId, key, { x - 12.0f, y - 1.0f, w + 24.0f, h + 30.0f }, [&] (juce::Graphics& sg)
+    {
+        // The shadow draws in towards the button while it is held.
+        const float kx = pressed ? 0.4f : 1.3f;
+        const float ky = pressed ? 0.7f : 2.0f;
+        sg.setColour (juce::Colour (0x26000000));
+        for (int i = 3; i >= 1; --i)
+        {
+            const float n = (float) i;
+            sg.fillRoundedRectangle (x + kx * n - 1.2f * n, top + ky * n - 1.2f * n, juce::jmax (w + 2.4f * n, 0.0f),
+                                     juce::jmax (h + 2.4f * n, 0.0f), n + 8.0f);
+        }
+
+        sg.setGradientFill (juce::ColourGradient (juce::Colour (hovered ? 0xff24252b : 0xff1e1f24), 0.0f, top,
+                                                  juce::Colour (0xff111216), 0.0f, top + h, false));
+        sg.fillRoundedRectangle (x, top, w, h, 7.0f);
+
+        sg.setColour (juce::Colour (0x12ffffff));
+        sg.drawRoundedRectangle (x + 0.5f, top + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 7.0f, 1.0f);
+
+        if (accent)
+        {
+            sg.setColour (themeColour (0.2f, 0.35f));
+            sg.fillRoundedRectangle (c.x - 19.0f, c.y - 3.0f, 38.0f, 6.0f, 3.0f);
+            sg.setColour (themeColour (0.2f, 1.0f));
+            sg.fillRect (c.x - 17.0f, c.y - 1.0f, 34.0f, 2.2f);
+        }
+
+        if (labelInPicture)
+            drawLabel (sg);
+
+        // The caption stays put while the button is pressed.
+        if (caption.isNotEmpty())
+            drawText (sg, caption, c.x, y + h + 20.0f, assets->monoFont (9.5f, 3.0f), juce::Colour (active ? 0xffc9ccd5 : 0xff6c6f79), 1);
+    });
+
     if (icon)
         icon (c, active);
-
-    // Only the plain buttons (the modes) mark their active state with a bar.
-    if (active && ! icon && label.isEmpty())
-    {
-        g.setColour (themeColour (0.2f, 0.35f));
-        g.fillRoundedRectangle (c.x - 19.0f, c.y - 3.0f, 38.0f, 6.0f, 3.0f);
-        g.setColour (themeColour (0.2f, 1.0f));
-        g.fillRect (c.x - 17.0f, c.y - 1.0f, 34.0f, 2.2f);
-    }
-
-    if (label.isNotEmpty())
-        drawText (g, label, c.x, c.y + 4.0f, assets->monoFont (11.0f, 2.0f), juce::Colour (active ? 0xffffffff : 0xff8b8e98), 1);
-
-    // The caption stays put while the button is pressed.
-    if (caption.isNotEmpty())
-        drawText (g, caption, c.x, y + h + 20.0f, assets->monoFont (9.5f, 3.0f), juce::Colour (active ? 0xffc9ccd5 : 0xff6c6f79), 1);
+    if (! labelInPicture)
+        drawLabel (g);
 }
 
 void Content::drawKnob (juce::Graphics& g, int knobIndex, float value, const juce::String& title, const juce::String& valueText)
@@ -174,53 +195,61 @@ void Content::drawKnob (juce::Graphics& g, int knobIndex, float value, const juc
     const float cx = centre.x, cy = centre.y;
     const bool hovered = hoverId == ControlId::knobSens + knobIndex;
 
-    // Scale ticks up to the value are lit; the long ones mark the quarters.
-    juce::Path litTicks, darkTicks;
-    for (int i = 0; i <= 24; ++i)
+    // The whole knob changes only with its value, its hover and the theme.
+    juce::uint32 valueBits = 0;
+    std::memcpy (&valueBits, &value, sizeof (valueBits));
+    const auto key = juce::String::toHexString ((juce::int64) valueBits) + (hovered ? "h" : "-")
+                     + juce::String (getTheme()) + title + "|" + valueText;
+    sprites.draw (g, ControlId::knobSens + knobIndex, key, { cx - 72.0f, cy - 54.0f, 144.0f, 134.0f }, [&] (juce::Graphics& kg)
     {
-        const float t = (float) i / 24.0f;
-        const float a = 0.75f * pi + 1.5f * pi * t;
-        const float outer = i % 6 == 0 ? 52.0f : 49.0f;
-        (value >= t ? litTicks : darkTicks).addLineSegment ({ onCircle (centre, 46.0f, a), onCircle (centre, outer, a) }, 1.0f);
-    }
-    g.setColour (themeColour (0.0f, 0.55f));
-    g.fillPath (litTicks);
-    g.setColour (juce::Colour (0x1fffffff));
-    g.fillPath (darkTicks);
+        // Scale ticks up to the value are lit; the long ones mark the quarters.
+        juce::Path litTicks, darkTicks;
+        for (int i = 0; i <= 24; ++i)
+        {
+            const float t = (float) i / 24.0f;
+            const float a = 0.75f * pi + 1.5f * pi * t;
+            const float outer = i % 6 == 0 ? 52.0f : 49.0f;
+            (value >= t ? litTicks : darkTicks).addLineSegment ({ onCircle (centre, 46.0f, a), onCircle (centre, outer, a) }, 1.0f);
+        }
+        kg.setColour (themeColour (0.0f, 0.55f));
+        kg.fillPath (litTicks);
+        kg.setColour (juce::Colour (0x1fffffff));
+        kg.fillPath (darkTicks);
 
-    juce::Path track;
-    track.addCentredArc (cx, cy, 39.0f, 39.0f, 0.0f, -0.75f * pi, 0.75f * pi, true);
-    g.setColour (juce::Colour (0x0fffffff));
-    g.strokePath (track, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        juce::Path track;
+        track.addCentredArc (cx, cy, 39.0f, 39.0f, 0.0f, -0.75f * pi, 0.75f * pi, true);
+        kg.setColour (juce::Colour (0x0fffffff));
+        kg.strokePath (track, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, 39.0f, 39.0f, 0.0f, -0.75f * pi, 1.5f * pi * juce::jmax (value, 0.001f) - 0.75f * pi, true);
-    g.setGradientFill (themeGradient (cx - 30.0f, cx + 30.0f));
-    g.setOpacity (0.25f);
-    g.strokePath (arc, juce::PathStrokeType (8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setOpacity (1.0f);
-    g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, 39.0f, 39.0f, 0.0f, -0.75f * pi, 1.5f * pi * juce::jmax (value, 0.001f) - 0.75f * pi, true);
+        kg.setGradientFill (themeGradient (cx - 30.0f, cx + 30.0f));
+        kg.setOpacity (0.25f);
+        kg.strokePath (arc, juce::PathStrokeType (8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        kg.setOpacity (1.0f);
+        kg.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xb3000000), cx + 6.0f, cy + 9.0f,
-                                             juce::Colour (0x00000000), cx + 6.0f + 44.0f, cy + 9.0f, true));
-    g.fillEllipse (cx - 38.0f, cy - 35.0f, 88.0f, 88.0f);
+        kg.setGradientFill (juce::ColourGradient (juce::Colour (0xb3000000), cx + 6.0f, cy + 9.0f,
+                                                 juce::Colour (0x00000000), cx + 6.0f + 44.0f, cy + 9.0f, true));
+        kg.fillEllipse (cx - 38.0f, cy - 35.0f, 88.0f, 88.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (hovered ? 0xff34353b : 0xff2b2c31), cx - 10.0f, cy - 12.0f,
-                                             juce::Colour (0xff0b0b0d), cx - 10.0f + 39.0f, cy - 12.0f, true));
-    g.fillEllipse (cx - 30.0f, cy - 30.0f, 60.0f, 60.0f);
+        kg.setGradientFill (juce::ColourGradient (juce::Colour (hovered ? 0xff34353b : 0xff2b2c31), cx - 10.0f, cy - 12.0f,
+                                                 juce::Colour (0xff0b0b0d), cx - 10.0f + 39.0f, cy - 12.0f, true));
+        kg.fillEllipse (cx - 30.0f, cy - 30.0f, 60.0f, 60.0f);
 
-    juce::ColourGradient rim (juce::Colour (0x8cffffff), cx - 30.0f, cy - 30.0f, juce::Colour (0x40ffffff), cx + 30.0f, cy + 30.0f, false);
-    rim.addColour (0.45, juce::Colour (0x0dffffff));
-    g.setGradientFill (rim);
-    g.drawEllipse (cx - 29.5f, cy - 29.5f, 59.0f, 59.0f, 1.6f);
+        juce::ColourGradient rim (juce::Colour (0x8cffffff), cx - 30.0f, cy - 30.0f, juce::Colour (0x40ffffff), cx + 30.0f, cy + 30.0f, false);
+        rim.addColour (0.45, juce::Colour (0x0dffffff));
+        kg.setGradientFill (rim);
+        kg.drawEllipse (cx - 29.5f, cy - 29.5f, 59.0f, 59.0f, 1.6f);
 
-    // The pointer points the way of the tick at the value.
-    const float p = 1.5f * pi * value - 1.25f * pi;
-    g.setColour (juce::Colour (0xfff1f2f6));
-    g.drawLine ({ onCircle (centre, 6.0f, p), onCircle (centre, 23.0f, p) }, 2.6f);
+        // The pointer points the way of the tick at the value.
+        const float p = 1.5f * pi * value - 1.25f * pi;
+        kg.setColour (juce::Colour (0xfff1f2f6));
+        kg.drawLine ({ onCircle (centre, 6.0f, p), onCircle (centre, 23.0f, p) }, 2.6f);
 
-    drawText (g, title, cx, cy + 60.0f, assets->monoFont (9.5f, 3.0f), juce::Colour (0xff8b8e98), 1);
-    drawText (g, valueText, cx, cy + 74.0f, assets->monoFont (10.0f, 1.0f), themeColour (0.0f, 0.95f), 1);
+        drawText (kg, title, cx, cy + 60.0f, assets->monoFont (9.5f, 3.0f), juce::Colour (0xff8b8e98), 1);
+        drawText (kg, valueText, cx, cy + 74.0f, assets->monoFont (10.0f, 1.0f), themeColour (0.0f, 0.95f), 1);
+    });
 }
 
 void Content::paintControls (juce::Graphics& g)

@@ -7,6 +7,7 @@
 #include "ui/ControlTexts.h"
 #include "ui/Layout.h"
 #include "ui/SettingsMenu.h"
+#include "ui/SpriteCache.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -190,6 +191,8 @@ public:
 private:
     // The header's sample name, cut to fit; measured again only when the name changes.
     SampleNameFitter headerNameFitter;
+    // Pictures of the controls, painted again only when their look changes.
+    SpriteCache sprites;
 
     // The chord strip's chip windows and names, named again only when the notes, the view or
     // the tempo change (see paintChordStrip).

@@ -43,22 +43,29 @@ void Content::paintDecodeButton (juce::Graphics& g)
     const bool busy = isBusy (state);
     const float fill = decodeFill (state);
 
-    g.setColour (busy || hovered ? themeColour (0.0f, 0.07f) : juce::Colour (0x2a000000));
-    for (int i = 4; i >= 1; --i)
+    // Glow, body and border change only with the press, the hover, the phase and the theme.
+    const bool glowLit = busy || hovered;
+    const float borderOpacity = busy ? 1.0f : (processor.audioNumSamples.load() > 0 ? 0.65f : 0.25f);
+    const auto key = juce::String (pressed ? "p" : "-") + (glowLit ? "g" : "-") + juce::String (borderOpacity) + "|" + juce::String (getTheme());
+    sprites.draw (g, ControlId::decode, key, { x - 11.0f, y - 10.0f, w + 22.0f, h + 32.0f }, [&] (juce::Graphics& sg)
     {
-        const float n = (float) i;
-        const float d = pressed ? 1.0f : 1.8f * n;
-        g.fillRoundedRectangle (x - 2.5f * n, top + d - 2.5f * n, juce::jmax (w + 5.0f * n, 0.0f), juce::jmax (h + 5.0f * n, 0.0f),
-                                2.0f * n + 10.0f);
-    }
+        sg.setColour (glowLit ? themeColour (0.0f, 0.07f) : juce::Colour (0x2a000000));
+        for (int i = 4; i >= 1; --i)
+        {
+            const float n = (float) i;
+            const float d = pressed ? 1.0f : 1.8f * n;
+            sg.fillRoundedRectangle (x - 2.5f * n, top + d - 2.5f * n, juce::jmax (w + 5.0f * n, 0.0f), juce::jmax (h + 5.0f * n, 0.0f),
+                                     2.0f * n + 10.0f);
+        }
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff202127), 0.0f, top, juce::Colour (0xff0e0e11), 0.0f, top + h, false));
-    g.fillRoundedRectangle (x, top, w, h, 10.0f);
+        sg.setGradientFill (juce::ColourGradient (juce::Colour (0xff202127), 0.0f, top, juce::Colour (0xff0e0e11), 0.0f, top + h, false));
+        sg.fillRoundedRectangle (x, top, w, h, 10.0f);
 
-    g.setGradientFill (themeGradient (x, x + w));
-    g.setOpacity (busy ? 1.0f : (processor.audioNumSamples.load() > 0 ? 0.65f : 0.25f));
-    g.drawRoundedRectangle (x + 1.0f, top + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 10.0f, 1.4f);
-    g.setOpacity (1.0f);
+        sg.setGradientFill (themeGradient (x, x + w));
+        sg.setOpacity (borderOpacity);
+        sg.drawRoundedRectangle (x + 1.0f, top + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 10.0f, 1.4f);
+        sg.setOpacity (1.0f);
+    });
 
     g.setColour (juce::Colour (0x14ffffff));
     g.drawEllipse (rc.x - 20.0f, cy - 20.0f, 40.0f, 40.0f, 3.0f);
@@ -93,7 +100,26 @@ void Content::paintMidiCard (juce::Graphics& g)
     const bool enabled = midiCardEnabled (revealDone, notes.size());
     const juce::Point<float> ic (1338.0f, 757.0f);
 
-    drawPanel (g, card, 8.0f);
+    // Panel and icon change only when the card turns on or off and with the theme; the
+    // outline pulses and is drawn every frame.
+    const auto key = juce::String (enabled ? "on" : "off") + juce::String (getTheme());
+    sprites.draw (g, ControlId::midiCard, key, card.expanded (2.0f), [&] (juce::Graphics& sg)
+    {
+        drawPanel (sg, card, 8.0f);
+        if (enabled)
+        {
+            sg.setColour (themeColour (0.0f, 0.25f));
+            sg.fillRoundedRectangle (1306.0f, 725.0f, 64.0f, 64.0f, 13.0f);
+        }
+        sg.setColour (juce::Colour (enabled ? 0xff1b1c21 : 0xff131418));
+        sg.fillRoundedRectangle (1310.0f, 729.0f, 56.0f, 56.0f, 10.0f);
+
+        sg.setColour (enabled ? themeColour (0.0f, 1.0f) : juce::Colour (0xff4a4d55));
+        sg.drawEllipse (1323.0f, 742.0f, 30.0f, 30.0f, 1.6f);
+        static const juce::Point<float> dots[5] = { { 0.0f, -9.0f }, { -8.0f, -4.0f }, { 8.0f, -4.0f }, { -6.0f, 6.0f }, { 6.0f, 6.0f } };
+        for (const auto& d : dots)
+            sg.fillEllipse (ic.x + d.x - 1.9f, ic.y + d.y - 1.9f, 3.8f, 3.8f);
+    });
 
     // Enabled, the outline pulses with a period of 2 pi / 3 s and brightens under the mouse.
     if (enabled)
@@ -101,20 +127,6 @@ void Content::paintMidiCard (juce::Graphics& g)
     else
         g.setColour (juce::Colour (0x1fffffff));
     g.fillPath (midiCardDashes());
-
-    if (enabled)
-    {
-        g.setColour (themeColour (0.0f, 0.25f));
-        g.fillRoundedRectangle (1306.0f, 725.0f, 64.0f, 64.0f, 13.0f);
-    }
-    g.setColour (juce::Colour (enabled ? 0xff1b1c21 : 0xff131418));
-    g.fillRoundedRectangle (1310.0f, 729.0f, 56.0f, 56.0f, 10.0f);
-
-    g.setColour (enabled ? themeColour (0.0f, 1.0f) : juce::Colour (0xff4a4d55));
-    g.drawEllipse (1323.0f, 742.0f, 30.0f, 30.0f, 1.6f);
-    static const juce::Point<float> dots[5] = { { 0.0f, -9.0f }, { -8.0f, -4.0f }, { 8.0f, -4.0f }, { -6.0f, 6.0f }, { 6.0f, 6.0f } };
-    for (const auto& d : dots)
-        g.fillEllipse (ic.x + d.x - 1.9f, ic.y + d.y - 1.9f, 3.8f, 3.8f);
 
     drawText (g, midiCardTitle (enabled), 1382.0f, 751.0f, assets->mediumFont (13.0f, 2.0f),
               juce::Colour (enabled ? 0xfff1f2f6 : 0xff6c6f79), 0);

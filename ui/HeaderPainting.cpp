@@ -6,19 +6,31 @@
 namespace mgui
 {
 
+namespace
+{
+// Picture slots of the header, apart from the control ids that the buttons use.
+constexpr int headerMarkSprite = 100;
+constexpr int headerWordSprite = 101;
+} // namespace
+
 void Content::paintHeader (juce::Graphics& g)
 {
-    drawLogoMark (g, { 52.0f, 30.0f, 66.0f, 66.0f });
+    // The mark, the product word and the chip change only with the theme.
+    const auto theme = juce::String (getTheme());
+    const juce::Rectangle<float> markArea (52.0f, 30.0f, 66.0f, 66.0f);
+    sprites.draw (g, headerMarkSprite, theme, markArea.expanded (6.0f), [&] (juce::Graphics& sg) { drawLogoMark (sg, markArea); });
+    sprites.draw (g, headerWordSprite, theme, { 130.0f, 30.0f, 430.0f, 66.0f }, [&] (juce::Graphics& sg)
+    {
+        drawText (sg, "MELOGRA", 138.0f, 78.0f, assets->lightFont (44.0f, 15.0f), juce::Colour (0xffeef0f5), 0);
 
-    drawText (g, "MELOGRA", 138.0f, 78.0f, assets->lightFont (44.0f, 15.0f), juce::Colour (0xffeef0f5), 0);
-
-    // The "MIDI" chip in the theme gradient, over a soft halo.
-    g.setGradientFill (themeGradient (470.0f, 544.0f));
-    g.setOpacity (0.25f);
-    g.fillRoundedRectangle (465.0f, 41.0f, 84.0f, 42.0f, 12.0f);
-    g.setOpacity (1.0f);
-    g.fillRoundedRectangle (470.0f, 46.0f, 74.0f, 32.0f, 8.0f);
-    drawText (g, "MIDI", 507.0f, 69.0f, assets->mediumFont (18.0f, 2.0f), juce::Colour (0xff0b0b0e), 1);
+        // The "MIDI" chip in the theme gradient, over a soft halo.
+        sg.setGradientFill (themeGradient (470.0f, 544.0f));
+        sg.setOpacity (0.25f);
+        sg.fillRoundedRectangle (465.0f, 41.0f, 84.0f, 42.0f, 12.0f);
+        sg.setOpacity (1.0f);
+        sg.fillRoundedRectangle (470.0f, 46.0f, 74.0f, 32.0f, 8.0f);
+        drawText (sg, "MIDI", 507.0f, 69.0f, assets->mediumFont (18.0f, 2.0f), juce::Colour (0xff0b0b0e), 1);
+    });
 
     const auto result = processor.getResult();
     const bool loaded = processor.audioNumSamples.load() > 0;

@@ -2,6 +2,7 @@
 #include "PaintProbe.h"
 
 #include "ui/ControlTexts.h"
+#include "ui/SpriteCache.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -426,6 +427,90 @@ TEST (ControlsPainting, TheMidiCardIsDimUntilThereAreNotes)
     content.hoverId = mgui::ControlId::midiCard;
     EXPECT_GT (sumOfEdge (paintCard (rig)), plain * 1.2f);
     content.hoverId = -1;
+}
+
+//==============================================================================
+// A soft shape with fractional edges, drawn in design units.
+void paintBlob (juce::Graphics& g, juce::Colour colour)
+{
+    g.setColour (juce::Colour (0x40000000));
+    g.fillRoundedRectangle (10.3f, 12.7f, 41.9f, 23.35f, 6.0f);
+    g.setGradientFill (juce::ColourGradient (colour, 10.0f, 0.0f, juce::Colours::white.withAlpha (0.5f), 50.0f, 0.0f, false));
+    g.drawEllipse (14.2f, 15.1f, 30.0f, 17.3f, 1.3f);
+}
+
+juce::Image paintedAt (float scale, const std::function<void (juce::Graphics&)>& painter)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (70.0f * scale), juce::roundToInt (50.0f * scale), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff202020));
+    g.addTransform (juce::AffineTransform::scale (scale));
+    painter (g);
+    return image;
+}
+
+TEST (SpriteCache, APictureLooksAsDrawnDirectly)
+{
+    mgui::SpriteCache cache;
+    for (float scale : { 0.6f, 1.0f, 1.5f, 2.25f })
+    {
+        const auto direct = paintedAt (scale, [] (juce::Graphics& g) { paintBlob (g, juce::Colours::orange); });
+        for (int round = 0; round < 2; ++round) // painted into the cache, then drawn from it
+        {
+            const auto cached = paintedAt (scale, [&] (juce::Graphics& g)
+                                           { cache.draw (g, 1, "orange", { 10.0f, 12.0f, 43.0f, 25.0f }, [] (juce::Graphics& sg) { paintBlob (sg, juce::Colours::orange); }); });
+            int worst = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                    worst = juce::jmax (worst, mgtest::colourDistance (direct.getPixelAt (x, y), cached.getPixelAt (x, y)));
+            EXPECT_LE (worst, 6) << scale << " " << round;
+        }
+    }
+}
+
+TEST (SpriteCache, PicturesArePaintedAgainOnlyWhenTheirKeyOrTheScaleChanges)
+{
+    mgui::SpriteCache cache;
+    int painted = 0;
+    const auto drawWith = [&] (float scale, int slot, const juce::String& key)
+    {
+        paintedAt (scale, [&] (juce::Graphics& g) { cache.draw (g, slot, key, { 0.0f, 0.0f, 20.0f, 20.0f }, [&] (juce::Graphics&) { ++painted; }); });
+    };
+    drawWith (1.0f, 1, "a");
+    drawWith (1.0f, 1, "a");
+    drawWith (1.0f, 2, "a");
+    EXPECT_EQ (painted, 2);
+    drawWith (1.0f, 1, "b");
+    drawWith (1.0f, 1, "b");
+    EXPECT_EQ (painted, 3);
+    drawWith (1.5f, 1, "b"); // another pixel scale: everything anew
+    drawWith (1.5f, 2, "a");
+    EXPECT_EQ (painted, 5);
+    EXPECT_EQ (cache.paintsMade(), painted);
+}
+
+TEST (ControlsPainting, ControlsFollowTheirStateFromFrameToFrame)
+{
+    // The same content painted again after each change: what a cached picture shows must
+    // follow the change.
+    mgtest::EditorRig rig;
+    rig.proc().uiState.setProperty ("theme", 0, nullptr);
+    const auto centre = mgui::knobCentre (2);
+    for (float v : { 30.0f, 60.0f, 72.0f, 24.0f })
+    {
+        rig.proc().setParameterValue ("minnote", v);
+        const float value = (v - 24.0f) / 48.0f;
+        const auto probe = paintColumn (rig, 2.0f);
+        const float p = 1.5f * pi * value - 1.25f * pi;
+        EXPECT_GT (brightness (probe.at (onCircle (centre, 15.0f, p))), 200.0f) << v;
+    }
+    for (int theme : { 1, 2, 0 })
+    {
+        rig.proc().uiState.setProperty ("theme", theme, nullptr);
+        rig.proc().setParameterValue ("clean", 1.0f);
+        EXPECT_TRUE (near (paintColumn (rig, 1.0f).at (1458.0f, 289.0f), themeA (theme), 30)) << theme;
+        EXPECT_TRUE (near (paintColumn (rig, 1.0f).at (buttonCentre (mgui::ControlId::modePoly)), themeMix (theme, 0.2f), 40)) << theme;
+    }
 }
 
 //==============================================================================
