@@ -30,7 +30,11 @@ Content::Content (MelograProcessor& p)
     resetView();
 }
 
-Content::~Content() = default;
+Content::~Content()
+{
+    // A knob press whose release never came leaves no parameter "touched" in the host.
+    endKnobGesture();
+}
 
 int Content::controlAt (juce::Point<float> p) const
 {
