@@ -1,0 +1,387 @@
+// An editing session on the built VST3 plug-in, as a user has it in a host: the plug-in's
+// own editor opened through JUCE's VST3 hosting in a real window (Xvfb), notes moved, added
+// and deleted with the real pointer (XTest), the host's state saved and restored into a
+// second instance, which shows the same notes and exports them as a MIDI file that an
+// independent reader (mido) reads back.
+#include "HostState.h"
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+using mgtest::HostedPlugin;
+using mgtest::HostState;
+
+//==============================================================================
+// The host's message loop; the plug-in's editor runs on it once its view is attached.
+void pumpMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
+
+// The X display as a user meets it: the pointer, moved and pressed through XTest, and the
+// pixels on the screen. The plug-in's editor lives in another copy of JUCE inside the module,
+// so the test reaches it only the way the window system does.
+class Screen
+{
+public:
+    Screen() : display (XOpenDisplay (nullptr))
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        xtest = display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+    }
+    ~Screen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool usable() const { return xtest; }
+
+    void moveTo (juce::Point<int> p)
+    {
+        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        XFlush (display);
+        pumpMessages (15);
+    }
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XFlush (display);
+        pumpMessages (15);
+    }
+
+    juce::Colour pixel (juce::Point<int> p)
+    {
+        auto* image = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        const auto value = XGetPixel (image, 0, 0);
+        XDestroyImage (image);
+        return juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff), (juce::uint8) (value & 0xff));
+    }
+
+private:
+    Display* display = nullptr;
+    bool xtest = false;
+};
+
+int brightness (juce::Colour c) { return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()); }
+
+//==============================================================================
+// What the editor shows, in design-canvas units (1600 x 1000): the time axis and the pitch
+// rows of the piano roll for a sample and its notes, as the editor lays them out when it
+// shows a decoded sample: the whole sample in view (whole bars unless the last one is barely
+// begun), and a pitch window of at least 30 rows around the notes.
+struct RollView
+{
+    double viewLength = 1.0;
+    int pitchLow = 38, pitchHigh = 87;
+
+    static RollView of (double seconds, double bpm, const std::vector<int>& pitches)
+    {
+        RollView v;
+        const double bar = 240.0 / bpm;
+        v.viewLength = juce::jmax (std::ceil (seconds / bar - 0.35), 1.0) * bar;
+        if (seconds > v.viewLength)
+            v.viewLength = seconds;
+
+        int lo = *std::min_element (pitches.begin(), pitches.end()) - 2;
+        int hi = *std::max_element (pitches.begin(), pitches.end()) + 3;
+        while (hi - lo < 30)
+        {
+            --lo;
+            if (hi - lo < 30)
+                ++hi;
+        }
+        v.pitchLow = juce::jmax (lo, 21);
+        v.pitchHigh = juce::jmin (hi, 108);
+        return v;
+    }
+
+    float x (double t) const { return 100.0f + 1140.0f * (float) (t / viewLength); }
+    float rowHeight() const { return 378.0f / (float) (pitchHigh - pitchLow); }
+    float rowCentre (int pitch) const { return 730.0f - ((float) (pitch - pitchLow) + 0.5f) * rowHeight(); }
+    juce::Point<float> at (double t, int pitch) const { return { x (t), rowCentre (pitch) }; }
+};
+
+// The plug-in's editor, opened by the host in a window of its own at the top left of the screen.
+class HostedEditor
+{
+public:
+    HostedEditor (juce::AudioPluginInstance& plugin, float uiScale)
+        : scale (uiScale)
+    {
+        window.reset (plugin.createEditorIfNeeded());
+        if (window == nullptr)
+            throw std::runtime_error ("the plug-in has no editor");
+        window->setTopLeftPosition (0, 0);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        window->toFront (false);
+    }
+
+    ~HostedEditor()
+    {
+        window.reset(); // the host's editor tells the processor itself
+        pumpMessages (50);
+    }
+
+    juce::Point<int> toScreen (juce::Point<float> design) const
+    {
+        return window->getScreenPosition() + (design * scale).roundToInt();
+    }
+    juce::Rectangle<int> bounds() const { return window->getScreenBounds(); }
+
+    float scale;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+
+// Pointer gestures, in design units on the editor.
+struct Pointer
+{
+    Screen& screen;
+    HostedEditor& editor;
+
+    void drag (juce::Point<float> from, juce::Point<float> to, int steps = 6)
+    {
+        screen.moveTo (editor.toScreen (from));
+        screen.button (true);
+        for (int i = 1; i <= steps; ++i)
+            screen.moveTo (editor.toScreen (from + (to - from) * ((float) i / (float) steps)));
+        screen.button (false);
+        pumpMessages (500); // the next press is a click of its own, never a double-click
+    }
+
+    void doubleClick (juce::Point<float> p)
+    {
+        screen.moveTo (editor.toScreen (p));
+        for (int i = 0; i < 2; ++i)
+        {
+            screen.button (true);
+            screen.button (false);
+        }
+        pumpMessages (500);
+    }
+};
+
+//==============================================================================
+struct SavedNote
+{
+    int pitch;
+    double start, end;
+    float velocity;
+};
+
+// The notes in the "edits" text of a saved state: "pitch,start,end,velocity;" per note.
+std::vector<SavedNote> editsOf (const HostState& state)
+{
+    std::vector<SavedNote> notes;
+    auto xml = state.processorXml();
+    auto* ui = xml != nullptr ? xml->getChildByName ("UI") : nullptr;
+    if (ui == nullptr)
+        return notes;
+    for (const auto& entry : juce::StringArray::fromTokens (ui->getStringAttribute ("edits"), ";", {}))
+    {
+        const auto fields = juce::StringArray::fromTokens (entry, ",", {});
+        if (fields.size() == 4)
+            notes.push_back ({ fields[0].getIntValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getFloatValue() });
+    }
+    return notes;
+}
+
+void expectNotes (const std::vector<SavedNote>& actual, const std::vector<SavedNote>& expected, const char* where)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << where;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (actual[i].pitch, expected[i].pitch) << where << ", note " << i;
+        EXPECT_NEAR (actual[i].start, expected[i].start, 1.0e-4) << where << ", note " << i;
+        EXPECT_NEAR (actual[i].end, expected[i].end, 1.0e-4) << where << ", note " << i;
+        EXPECT_NEAR (actual[i].velocity, expected[i].velocity, 1.0e-3) << where << ", note " << i;
+    }
+}
+
+// The notes of a MIDI file as mido reads them: (pitch, start tick, end tick, velocity).
+juce::var readWithMido (const juce::File& file, juce::String& problem)
+{
+    const juce::File python ("/usr/bin/python3");
+    juce::ChildProcess check;
+    if (! python.existsAsFile() || ! check.start (juce::StringArray { python.getFullPathName(), "-c", "import mido" }))
+    {
+        problem = "/usr/bin/python3 is not installed";
+        return {};
+    }
+    check.readAllProcessOutput();
+    if (check.getExitCode() != 0)
+    {
+        problem = "python3-mido is not installed";
+        return {};
+    }
+    const auto script = juce::File (MELOGRA_SOURCE_DIR).getChildFile ("tests/processor/read_midi_with_mido.py");
+    juce::ChildProcess reader;
+    if (! reader.start (juce::StringArray { python.getFullPathName(), script.getFullPathName(), file.getFullPathName() }))
+    {
+        problem = "the reader does not start";
+        return {};
+    }
+    const auto output = reader.readAllProcessOutput();
+    if (reader.getExitCode() != 0)
+    {
+        problem = "mido could not read the file: " + output;
+        return {};
+    }
+    return juce::JSON::parse (output);
+}
+
+juce::File midiFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("QN-STUDIO/MELOGRA/MIDI");
+}
+
+//==============================================================================
+constexpr float uiScale = 0.75f; // 1200 x 750: the whole editor on Xvfb's 1280 x 1024 screen
+constexpr double sampleSeconds = 2.5;
+constexpr double bpm = 120.0; // a sixteenth is 0.125 s
+constexpr int lit = 120;      // a note's body; the empty roll stays far darker
+
+TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
+{
+    Screen screen;
+    if (! screen.usable())
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    const auto sample = mgtest::writeSample();
+    ASSERT_TRUE (sample.existsAsFile());
+
+    // The project: the sample, decoded, with three notes the user had already edited.
+    HostState project;
+    {
+        HostedPlugin blank;
+        project = HostState::from (blank.get());
+    }
+    auto xml = project.processorXml();
+    ASSERT_NE (xml, nullptr);
+    auto* ui = xml->getChildByName ("UI");
+    ASSERT_NE (ui, nullptr);
+    ui->setAttribute ("file", sample.getFullPathName());
+    ui->setAttribute ("decoded", 1);
+    ui->setAttribute ("bpm", bpm);
+    ui->setAttribute ("scale", (double) uiScale);
+    ui->setAttribute ("edits", "60,0.5000,1.0000,0.800;64,1.0000,1.5000,0.650;67,1.5000,2.2500,1.000;");
+    project.replaceProcessorXml (*xml);
+
+    const std::vector<SavedNote> edited = {
+        { 62, 0.75, 1.25, 0.8f },  // the C, moved up two rows and on by two sixteenths
+        { 67, 1.5, 2.25, 1.0f },   // kept
+        { 72, 2.0, 2.25, 0.8f },   // added by a double-click at 2.03 s: from the sixteenth at 2.0, two sixteenths long
+    };                             // the E at 1.0 s deleted by a double-click
+
+    HostState saved;
+    {
+        HostedPlugin first;
+        first.get().prepareToPlay (44100.0, 512);
+        project.restoreInto (first.get());
+
+        HostedEditor editor (first.get(), uiScale);
+        ASSERT_TRUE (pumpUntil ([&] { return editor.bounds().getWidth() == 1200 && editor.bounds().getHeight() == 750; }, 5000))
+            << editor.bounds().toString();
+        Pointer pointer { screen, editor };
+        const auto view = RollView::of (sampleSeconds, bpm, { 60, 64, 67 });
+        auto litAt = [&] (double t, int pitch) { return brightness (screen.pixel (editor.toScreen (view.at (t, pitch)))) >= lit; };
+
+        // The restored analysis runs in the plug-in; its notes show once it is over.
+        ASSERT_TRUE (pumpUntil ([&] { return litAt (0.6, 60) && litAt (1.1, 64) && litAt (1.6, 67); }, 60000))
+            << "the restored notes never appeared";
+        EXPECT_FALSE (litAt (0.6, 62));
+
+        // Move the C by 0.25 s and two rows up.
+        const auto from = view.at (0.75, 60);
+        pointer.drag (from, from + juce::Point<float> (1140.0f * (float) (0.25 / view.viewLength), -2.0f * view.rowHeight()));
+        ASSERT_TRUE (pumpUntil ([&] { return litAt (0.85, 62) && ! litAt (0.6, 60); }, 5000)) << "the note did not move";
+
+        // Delete the E and add a note in an empty spot.
+        pointer.doubleClick (view.at (1.25, 64));
+        ASSERT_TRUE (pumpUntil ([&] { return ! litAt (1.1, 64); }, 5000)) << "the note was not deleted";
+        pointer.doubleClick (view.at (2.03, 72));
+        ASSERT_TRUE (pumpUntil ([&] { return litAt (2.06, 72); }, 5000)) << "no note was added";
+        EXPECT_TRUE (litAt (1.6, 67));
+
+        saved = HostState::from (first.get());
+        expectNotes (editsOf (saved), edited, "the first instance's saved state");
+    }
+
+    // A second instance, as when the host reopens the project.
+    HostedPlugin second;
+    second.get().prepareToPlay (44100.0, 512);
+    saved.restoreInto (second.get());
+
+    HostedEditor editor (second.get(), uiScale);
+    Pointer pointer { screen, editor };
+    const auto view = RollView::of (sampleSeconds, bpm, { 62, 67, 72 });
+    auto litAt = [&] (double t, int pitch) { return brightness (screen.pixel (editor.toScreen (view.at (t, pitch)))) >= lit; };
+    ASSERT_TRUE (pumpUntil ([&] { return litAt (0.85, 62) && litAt (1.6, 67) && litAt (2.06, 72); }, 60000))
+        << "the second instance does not show the edited notes";
+    EXPECT_FALSE (litAt (0.6, 60));
+    EXPECT_FALSE (litAt (1.1, 64));
+    expectNotes (editsOf (HostState::from (second.get())), edited, "the second instance's state after its analysis");
+
+    // Drag the MIDI card out: the plug-in exports the notes into its MIDI folder.
+    midiFolder().deleteRecursively();
+    const juce::Point<float> card { 1421.0f, 757.0f };
+    pointer.drag (card, card + juce::Point<float> (0.0f, -60.0f));
+    const auto exported = midiFolder().getChildFile (sample.getFileNameWithoutExtension() + "_MELOGRA.mid");
+    ASSERT_TRUE (pumpUntil ([&] { return exported.existsAsFile(); }, 5000)) << exported.getFullPathName();
+
+    juce::String problem;
+    const auto read = readWithMido (exported, problem);
+    if (problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    ASSERT_TRUE (read.isObject());
+    const int perBeat = read["ticksPerBeat"];
+    ASSERT_EQ (perBeat, 960);
+    const auto* tracks = read["tracks"].getArray();
+    ASSERT_NE (tracks, nullptr);
+    ASSERT_EQ (tracks->size(), 1);
+    const auto* notes = (*tracks)[0]["notes"].getArray();
+    ASSERT_NE (notes, nullptr);
+    ASSERT_EQ (notes->size(), (int) edited.size());
+    const double ticksPerSecond = perBeat * bpm / 60.0;
+    for (int i = 0; i < notes->size(); ++i)
+    {
+        const auto& n = (*notes)[i];
+        const auto& e = edited[(size_t) i];
+        EXPECT_EQ ((int) n["pitch"], e.pitch) << i;
+        EXPECT_EQ ((int) n["start"], juce::roundToInt (e.start * ticksPerSecond)) << i;
+        EXPECT_EQ ((int) n["end"], juce::roundToInt (e.end * ticksPerSecond)) << i;
+        EXPECT_EQ ((int) n["velocity"], juce::roundToInt (e.velocity * 127.0f)) << i;
+    }
+}
+} // namespace
