@@ -7,6 +7,13 @@
 #include "ui/FileBrowser.h"
 #include "ui/FilesInOut.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/Xatom.h>
+
+#include <cctype>
+#include <string>
+
 namespace
 {
 using mgtest::EditorRig;
@@ -459,6 +466,228 @@ TEST (Files, TheMidiCardDoesNothingBeforeTheRevealOrWithoutNotes)
         rig.click (cardPoint);
         EXPECT_FALSE (mgtest::closeMenus()) << k.name;
     }
+}
+
+//==============================================================================
+// A drop target in a client of its own on the X server (as a host or a file manager is),
+// speaking the receiving side of XDND with plain Xlib: it accepts a copy, asks for the
+// "text/uri-list" on the drop and keeps the text it gets.
+class XdndTarget
+{
+public:
+    explicit XdndTarget (juce::Rectangle<int> area) : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        const auto atom = [this] (const char* name) { return XInternAtom (display, name, False); };
+        aware = atom ("XdndAware");
+        enter = atom ("XdndEnter");
+        position = atom ("XdndPosition");
+        status = atom ("XdndStatus");
+        drop = atom ("XdndDrop");
+        finished = atom ("XdndFinished");
+        selection = atom ("XdndSelection");
+        copy = atom ("XdndActionCopy");
+        uriList = atom ("text/uri-list");
+        property = atom ("MG_TEST_DROP");
+
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x404040;
+        window = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel, &attributes);
+        const long version = 5;
+        XChangeProperty (display, window, aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (&version), 1);
+        XMapRaised (display, window);
+        XSync (display, False);
+    }
+
+    ~XdndTarget()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool ok() const { return display != nullptr; }
+
+    void poll()
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent e;
+            XNextEvent (display, &e);
+            if (e.type == ClientMessage)
+            {
+                const auto type = e.xclient.message_type;
+                const auto from = (Window) e.xclient.data.l[0];
+                if (type == enter)
+                    entered = true;
+                else if (type == position)
+                    reply (from, status, 1 | 2, (long) copy);
+                else if (type == drop)
+                {
+                    source = from;
+                    XConvertSelection (display, selection, uriList, property, window, (Time) e.xclient.data.l[2]);
+                    XFlush (display);
+                }
+            }
+            else if (e.type == SelectionNotify && e.xselection.property != None)
+            {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, left = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty (display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                                        &left, &data)
+                        == Success
+                    && data != nullptr)
+                {
+                    received = std::string (reinterpret_cast<const char*> (data), count);
+                    XFree (data);
+                }
+                reply (source, finished, 1, (long) copy);
+            }
+        }
+    }
+
+    // The first URI of the list with its percent escapes decoded, as a receiver reads it.
+    std::string firstPath() const
+    {
+        const auto line = received.substr (0, received.find_first_of ("\r\n"));
+        const std::string scheme = "file://";
+        if (line.compare (0, scheme.size(), scheme) != 0)
+            return {};
+        std::string path;
+        for (size_t i = scheme.size(); i < line.size(); ++i)
+        {
+            if (line[i] == '%' && i + 2 < line.size() && std::isxdigit ((unsigned char) line[i + 1]) && std::isxdigit ((unsigned char) line[i + 2]))
+            {
+                path += (char) std::stoi (line.substr (i + 1, 2), nullptr, 16);
+                i += 2;
+            }
+            else
+                path += line[i];
+        }
+        return path;
+    }
+
+    bool entered = false;
+    std::string received;
+
+private:
+    void reply (Window to, Atom type, long flags, long action)
+    {
+        XEvent m {};
+        m.xclient.type = ClientMessage;
+        m.xclient.display = display;
+        m.xclient.window = to;
+        m.xclient.message_type = type;
+        m.xclient.format = 32;
+        m.xclient.data.l[0] = (long) window;
+        m.xclient.data.l[1] = flags;
+        m.xclient.data.l[type == status ? 4 : 2] = action;
+        XSendEvent (display, to, False, NoEventMask, &m);
+        XFlush (display);
+    }
+
+    Display* display;
+    Window window = 0, source = 0;
+    Atom aware = 0, enter = 0, position = 0, status = 0, drop = 0, finished = 0, selection = 0, copy = 0, uriList = 0, property = 0;
+};
+
+// The X server's own pointer, moved and pressed through XTest, while both sides of the drag
+// (the editor's messages and the target's events) are served.
+struct XPointer
+{
+    explicit XPointer (XdndTarget& t) : target (t), display (XOpenDisplay (nullptr))
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        available = display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+    }
+    ~XPointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    void serve (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            target.poll();
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+    }
+    bool serveUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            serve (2);
+        }
+        return true;
+    }
+    void moveTo (juce::Point<int> p)
+    {
+        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        XFlush (display);
+        serve (15);
+    }
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XFlush (display);
+        serve (30);
+    }
+    XdndTarget& target;
+    Display* display;
+    bool available = false;
+};
+
+TEST (Files, TheMidiCardDragsOutToAnotherApplicationAsItsExportedFile)
+{
+    XdndTarget target ({ 1000, 100, 240, 240 });
+    XPointer pointer (target);
+    if (! target.ok() || ! pointer.available)
+        GTEST_SKIP() << "no X display with XTest";
+
+    // At 0.6 the editor (960 x 600 at the screen's top left) fits Xvfb's screen beside the target.
+    EditorRig rig (0.6f);
+    mgtest::TempFolder folder;
+    // A name that a raw "file://" path would corrupt for the receiver: a space and "%20".
+    const auto sample = writeTone (folder.file ("Lead 120bpm 100%20.wav"), 3.0);
+    ASSERT_TRUE (rig.proc().loadAudioFile (sample).isEmpty());
+    rig.installNotes ({ note (60, 0.5, 1.0), note (62, 1.0, 1.5) }, 120.0, true);
+    rig.tick();
+    ASSERT_TRUE (rig.content().revealDone);
+    pointer.serve (100);
+
+    const auto from = rig.content().localPointToGlobal (cardPoint).roundToInt();
+    const auto to = juce::Point<int> (1120, 220);
+    pointer.moveTo (from);
+    pointer.button (true);
+    for (int i = 1; i <= 30; ++i)
+        pointer.moveTo (from + (to - from) * i / 30);
+    EXPECT_TRUE (rig.content().midiDragActive);
+    EXPECT_TRUE (target.entered) << "the drag reached the other window";
+    pointer.button (false);
+
+    ASSERT_TRUE (pointer.serveUntil ([&] { return ! target.received.empty(); })) << "the target got no drop";
+    const auto exported = mg::getSettingsFolder().getChildFile ("MIDI").getChildFile ("Lead 120bpm 100%20_MELOGRA.mid");
+    EXPECT_TRUE (exported.existsAsFile());
+    EXPECT_EQ (target.firstPath(), exported.getFullPathName().toStdString()) << target.received;
+    EXPECT_EQ (target.received.find (' '), std::string::npos) << "a URI holds no bare space";
+
+    EXPECT_TRUE (pointer.serveUntil ([&] { return ! rig.content().midiDragActive; })) << "the drag's end arrived";
+    EXPECT_TRUE (statusIs (rig.content(), utf8 ("MIDI listo · suelta en tu DAW o en una carpeta")));
+    EXPECT_FALSE (mgtest::closeMenus()) << "the drag's release is no click";
 }
 
 } // namespace
