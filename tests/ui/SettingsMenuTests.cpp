@@ -167,6 +167,7 @@ TEST (SettingsMenu, SizeItemsResizeTheWindowAndPersistTheScale)
             EXPECT_NEAR (rig.toPeer ({ 1600.0f, 1000.0f }).x, (float) c.width, 0.5f);
         }
     }
+    settingsFile ("size.txt").deleteFile(); // later editors of this process open as if new
 }
 
 TEST (SettingsMenu, GpuItemAttachesAndDetachesTheOpenGLContext)
