@@ -362,7 +362,8 @@ TEST (SettingsMenu, RealMenuOpensAtTheButtonAndGoesWithTheEditor)
         rig.proc().setParameterValue ("prev", -6.0f);
         const auto scaleBefore = (double) rig.proc().uiState.getProperty ("scale");
 
-        rig.content().showSettingsMenu();
+        // A click on the settings button, as the user opens it.
+        rig.click (mgui::controlBounds (mgui::ControlId::settings).getCentre());
         ASSERT_TRUE (mgtest::pumpUntil ([] { return openMenuWindow() != nullptr && openMenuWindow()->isShowing(); })) << scale;
 
         const auto button = rig.content().localAreaToGlobal (mgui::controlBounds (mgui::ControlId::settings));
