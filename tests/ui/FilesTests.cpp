@@ -141,8 +141,8 @@ TEST (Files, ASampleTheLoaderRefusesShowsItsErrorAndChangesNothing)
     bad.replaceWithText ("RIFF but not really");
 
     c.pitchLow = 45;
-    c.loadSample (bad);
-    EXPECT_TRUE (c.statusText.isNotEmpty());
+    dropOn (rig, { bad.getFullPathName() }, { 600.0f, 500.0f });
+    ASSERT_TRUE (mgtest::pumpUntil ([&] { return c.statusText.isNotEmpty(); }));
     EXPECT_EQ (c.statusText, rig.proc().loadAudioFile (bad)) << "the loader's own error text";
     EXPECT_EQ (loadedFile (rig.proc()), good);
     EXPECT_EQ (c.pitchLow, 45);

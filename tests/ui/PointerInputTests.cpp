@@ -212,6 +212,8 @@ TEST (PointerInput, EveryControlDoesItsClickAction)
         { "cromo", mgui::ControlId::theme2, nothing, themeIs (2) },
         { "abrir opens the dialog", mgui::ControlId::open, nothing,
           [] (EditorRig& r) { return r.content().fileChooser != nullptr && mgtest::openFileBrowser() != nullptr; } },
+        { "the settings button opens its menu", mgui::ControlId::settings, nothing,
+          [] (EditorRig&) { return mgtest::closeMenus(); } },
         { "samples opens the recent menu", mgui::ControlId::samples, nothing,
           [] (EditorRig&) { return mgtest::closeMenus(); } },
         { "the MIDI card without notes opens nothing", mgui::ControlId::midiCard, nothing,
