@@ -146,6 +146,9 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Image backgroundCache;
     float backgroundScale = -1.0f;
+    // While true (an interactive resize in progress), a scale change does not rebuild the
+    // background: the old image is drawn scaled until the size settles and this is cleared.
+    bool backgroundHeld = false;
     std::vector<Particle> particles;
     std::vector<mg::Note> revealNotes;
     std::vector<mg::Note> notes;
