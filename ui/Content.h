@@ -103,6 +103,9 @@ public:
 
     // Controls
     void controlClicked (int controlId);
+    // Ends the host gesture a knob press opened, if one is still open (a lost release, a
+    // new press, the content's destruction).
+    void endKnobGesture();
 
     // Menus
     void showSettingsMenu();
@@ -144,6 +147,9 @@ public:
     MelograProcessor& processor;
     std::shared_ptr<Assets> assets;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // The question asked before a save replaces a file the dialog did not ask about; it goes
+    // with the content.
+    std::unique_ptr<juce::AlertWindow> confirmBox;
     juce::Image backgroundCache;
     float backgroundScale = -1.0f;
     // While true (an interactive resize in progress), a scale change does not rebuild the
@@ -177,9 +183,14 @@ public:
     int pressedId = -1;
     float dragStartValue = 0.0f;
     float dragStartY = 0.0f;
+    // The knob (0 to 3) whose host gesture a press opened and no release has closed; -1 none.
+    int gestureKnob = -1;
     bool fileDragOver = false;
     bool midiDragActive = false;
     juce::Point<float> midiDragPos;
+    // The current press has started a drag-out; it starts at most one, and its release is
+    // never a click, also when the drag's end cleared midiDragActive before the release came.
+    bool midiDragStarted = false;
     std::set<int> selection;
     std::vector<mg::Note> dragNotes;
     bool notesMoved = false;
