@@ -14,6 +14,7 @@ Content::Content (MelograProcessor& p)
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
+    addMouseListener (&pointerWatch, false);
     setSize (1600, 1000);
 
     seenGeneration = processor.generation.load();

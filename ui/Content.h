@@ -6,6 +6,7 @@
 #include "ui/ChordNaming.h"
 #include "ui/ControlTexts.h"
 #include "ui/Layout.h"
+#include "ui/PointerWatch.h"
 #include "ui/SettingsMenu.h"
 #include "ui/SpriteCache.h"
 
@@ -167,6 +168,12 @@ public:
     // The sample the processor's undo and redo stacks belong to: a new generation of the same
     // sample (decoded again) keeps the history, one of another sample empties it.
     std::weak_ptr<juce::AudioBuffer<float>> historySample;
+    // A digest of everything the painters show (except what moves with animTime) as the last
+    // tick saw it: a tick repaints the whole surface only when it differs, else just the
+    // parts that animate by themselves. lastTickRepaint is what the last tick repainted.
+    juce::uint64 paintedSignature = 0;
+    juce::RectangleList<int> lastTickRepaint;
+    PointerWatch pointerWatch;
     mg::NoteSettings lastSettings { -1, 0.55f, 2, 28, 0.3f, 120.0, true };
     double revealClock = -1.0;
     double animTime = 0.0;

@@ -1,6 +1,6 @@
 // The content's clock: polling the processor for new samples, results and settings, the
-// reveal animation of freshly detected notes, the flash, following the playhead, and the
-// time and pitch windows.
+// reveal animation of freshly detected notes, the flash, following the playhead, repainting
+// what changed, and the time and pitch windows.
 #include "ui/Content.h"
 
 #include "processor/MelograProcessor.h"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mgui
 {
@@ -52,6 +53,107 @@ double barSeconds (const MelograProcessor& p)
 {
     const double bpm = p.getEffectiveBpm();
     return 240.0 / (bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0);
+}
+
+// Folds values into one 64-bit number; a change in any one value always changes it.
+class Digest
+{
+public:
+    void bits (juce::uint64 v) noexcept { state = (state ^ v) * 0x100000001b3ull; }
+    void number (double v) noexcept
+    {
+        juce::uint64 b = 0;
+        std::memcpy (&b, &v, sizeof (b));
+        bits (b);
+    }
+    void integer (juce::int64 v) noexcept { bits ((juce::uint64) v); }
+    void pointer (const void* p) noexcept { bits ((juce::uint64) (juce::pointer_sized_uint) p); }
+    void point (juce::Point<float> p) noexcept
+    {
+        number (p.x);
+        number (p.y);
+    }
+    juce::uint64 value() const noexcept { return state; }
+
+private:
+    juce::uint64 state = 0xcbf29ce484222325ull;
+};
+
+// Everything the painters show, except the motion that animTime drives: the processor's
+// sample, analysis, transport, tempo and parameters, the content's reveal, notes, view,
+// selection, drags, hover and status, and the pointer's events (hover looks and drags
+// follow it).
+juce::uint64 pictureSignature (const Content& c)
+{
+    auto& p = c.processor;
+    Digest d;
+
+    d.integer (p.generation.load());
+    d.integer (p.analysing.load());
+    d.number (p.progress.load());
+    d.integer (p.playing.load());
+    d.integer (p.looping.load());
+    d.integer (p.listenMode.load());
+    d.number (p.playPosition.load());
+    d.number (p.outputPeak.load());
+    d.number (p.bpmOverride.load());
+    d.number (p.hostBpm.load());
+    d.integer (p.audioNumSamples.load());
+    for (auto* parameter : p.getParameters())
+        d.number (parameter->getValue());
+    {
+        const juce::SpinLock::ScopedLockType lock (p.dataLock);
+        d.pointer (p.result.get());
+        d.pointer (p.waveform.get());
+        d.pointer (p.publishedNotes.get());
+        d.pointer (p.editedNotes.get());
+    }
+    d.integer (c.getTheme());
+
+    d.number (c.revealClock);
+    d.integer (c.revealDone);
+    d.number (c.revealProgress);
+    d.number (c.flash);
+    d.integer (c.revealedCount);
+    d.integer ((juce::int64) c.particles.size());
+    for (const auto& particle : c.particles)
+        d.number (particle.age);
+    d.integer ((juce::int64) c.notes.size());
+    for (const auto& n : c.notes)
+    {
+        d.integer (n.pitch);
+        d.number (n.start);
+        d.number (n.end);
+        d.number (n.velocity);
+    }
+    d.integer ((juce::int64) c.selection.size());
+    for (int index : c.selection)
+        d.integer (index);
+    d.number (c.viewStart);
+    d.number (c.viewLength);
+    d.integer (c.pitchLow);
+    d.integer (c.pitchHigh);
+    d.integer (c.hoverId);
+    d.integer (c.pressedId);
+    d.integer (c.fileDragOver);
+    d.integer (c.midiDragActive);
+    d.point (c.midiDragPos);
+    d.integer (c.dragMode);
+    d.integer (c.notesMoved);
+    d.integer (c.lassoActive);
+    d.point (c.lassoStart);
+    d.point (c.lassoEnd);
+
+    const auto now = juce::Time::getMillisecondCounter();
+    d.bits ((juce::uint64) c.statusText.hashCode64());
+    d.integer (now < c.statusUntil);
+    d.integer ((juce::int32) (c.statusUntil - now) > 0);
+
+    d.integer (c.backgroundCache.isNull());
+    d.number (c.backgroundScale);
+
+    d.integer (c.pointerWatch.events);
+    return d.value();
 }
 } // namespace
 
@@ -222,7 +324,26 @@ void Content::tick (double dt)
     }
 
     animTime += dt;
-    repaint();
+
+    // 8. Repaint: everything when anything shown has changed (or the surface is busy), else
+    // only what moves by itself: the chord strip's shimmer and the MIDI card's pulse.
+    juce::RectangleList<int> areas;
+    const auto signature = pictureSignature (*this);
+    const bool busy = processor.analysing.load() || (revealClock >= 0.0 && ! revealDone);
+    if (signature != paintedSignature || busy)
+    {
+        paintedSignature = signature;
+        areas.add (getLocalBounds());
+    }
+    else if (revealDone)
+    {
+        areas.add (chordStripArea.expanded (2.0f).getSmallestIntegerContainer());
+        if (! notes.empty())
+            areas.add (controlBounds (ControlId::midiCard).expanded (3.0f).getSmallestIntegerContainer());
+    }
+    for (const auto& area : areas)
+        repaint (area);
+    lastTickRepaint = std::move (areas);
 }
 
 void Content::resetView()

@@ -36,7 +36,7 @@ MelograEditor::MelograEditor (MelograProcessor& p)
     // Sizing is over: from here on every size change is remembered, the opening one at once.
     initialised = true;
     resized();
-    writeSizeFile();
+    settleScale();
 
     lastTickSeconds = nowSeconds();
     applyGpuSetting();
@@ -48,7 +48,7 @@ MelograEditor::~MelograEditor()
     stopTimer();
     // A resize that ended just before the view closed has not been written yet.
     if (sizeFilePending)
-        writeSizeFile();
+        settleScale();
     openGLContext.detach();
 }
 
@@ -84,11 +84,13 @@ void MelograEditor::resized()
 
     if (initialised)
     {
-        // The state holds the scale at every step; the file is written once the size has
-        // settled (an interactive resize calls this many times a second).
+        // The state holds the scale at every step; the file and the content's background
+        // wait until the size has settled (an interactive resize calls this many times a
+        // second, and a background at a new scale takes tens of milliseconds to render).
         audioProcessor.uiState.setProperty ("scale", (double) uiScale, nullptr);
         sizeFilePending = true;
         lastResizeSeconds = nowSeconds();
+        content->backgroundHeld = true;
     }
 }
 
@@ -96,14 +98,17 @@ bool MelograEditor::persistSettledScale (double now)
 {
     if (! sizeFilePending || now - lastResizeSeconds < scaleSettleSeconds)
         return false;
-    writeSizeFile();
+    settleScale();
     return true;
 }
 
-void MelograEditor::writeSizeFile()
+void MelograEditor::settleScale()
 {
     sizeFilePending = false;
     sizeFile().replaceWithText (juce::String (uiScale, 3), false, false, "\r\n");
+    // The background is rendered again, once, at the size the window settled on.
+    content->backgroundHeld = false;
+    content->repaint();
 }
 
 void MelograEditor::timerCallback()
@@ -122,7 +127,7 @@ void MelograEditor::setUiScale (float s)
     setSize (juce::roundToInt (1600.0f * uiScale), juce::roundToInt (1000.0f * uiScale));
     // A size picked from the menu is final at once.
     if (sizeFilePending)
-        writeSizeFile();
+        settleScale();
 }
 
 void MelograEditor::applyGpuSetting()

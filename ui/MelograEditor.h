@@ -35,8 +35,9 @@ public:
     // The attached context has its native GL context: the editor is being drawn by OpenGL.
     bool isGpuRendering() const noexcept { return openGLContext.isAttached(); }
 
-    // Writes "size.txt" once the window has kept its size for a moment; the timer calls it,
-    // so that an interactive resize writes the file once, when it ends. True when it wrote.
+    // Once the window has kept its size for a moment: writes "size.txt" and lets the content
+    // render its background at the new scale. The timer calls it, so that an interactive
+    // resize does both once, when it ends. True when it did.
     bool persistSettledScale (double nowSeconds);
 
     // The interval handed to the content for a tick at `now` after one at `last` (seconds).
@@ -49,7 +50,7 @@ public:
     static constexpr double scaleSettleSeconds = 0.25;
 
 private:
-    void writeSizeFile();
+    void settleScale();
 
     MelograProcessor& audioProcessor;
     std::unique_ptr<mgui::Content> content;

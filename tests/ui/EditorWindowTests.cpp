@@ -2,11 +2,14 @@
 // and the clock it hands to the content. Real editors of real processors in real windows.
 #include "EditorRig.h"
 
+#include "processor/AnalysisTestHooks.h"
 #include "processor/SettingsFolder.h"
 #include "ui/GpuSetting.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -113,6 +116,7 @@ TEST_F (EditorWindow, TheSizeFileHoldsThreeDecimalsAndNoLineEnd)
     rig->content().onScale (1.15f);
     EXPECT_EQ (read ("size.txt"), "1.150");
     EXPECT_EQ (settingsFile ("size.txt").getSize(), 5);
+    EXPECT_FALSE (rig->content().backgroundHeld); // a menu choice is final at once
 }
 
 struct MenuScaleCase
@@ -191,11 +195,14 @@ TEST_F (EditorWindow, DraggingTheResizeCornerScalesTheCanvasAndWritesTheSizeOnce
         EXPECT_NEAR (rig.toPeer ({ 1600.0f, 1000.0f }).x, (float) w, 0.5f) << scale;
         EXPECT_NEAR ((double) rig.proc().uiState.getProperty ("scale"), (double) w / 1600.0, 1e-6);
 
-        // The file waits until the size has stayed put for a moment.
+        // The file and the background wait until the size has stayed put for a moment.
+        EXPECT_TRUE (rig.content().backgroundHeld);
         EXPECT_FALSE (rig.ed().persistSettledScale (now()));
         EXPECT_EQ (read ("size.txt"), before);
+        EXPECT_TRUE (rig.content().backgroundHeld);
         EXPECT_TRUE (rig.ed().persistSettledScale (now() + MelograEditor::scaleSettleSeconds + 0.01));
         EXPECT_EQ (read ("size.txt"), juce::String ((float) w / 1600.0f, 3)) << scale;
+        EXPECT_FALSE (rig.content().backgroundHeld);
         EXPECT_FALSE (rig.ed().persistSettledScale (now() + 10.0)); // written once
     }
 }
@@ -260,6 +267,58 @@ TEST_F (EditorWindow, TheTimerDrivesTheContentClock)
     ASSERT_TRUE (mgtest::pumpUntil ([&] { return rig.content().animTime > start + 0.05; }, 5000));
     EXPECT_TRUE (rig.ed().isTimerRunning());
     EXPECT_EQ (rig.ed().getTimerInterval(), 16);
+}
+
+TEST_F (EditorWindow, TheViewClosesAndReopensWhileTheProcessorAnalysesAndPlays)
+{
+    mgtest::HeldAnalysisScope analysis;
+    mgtest::EditorRig rig (1.0f);
+    auto& p = rig.proc();
+    rig.loadTone (4.0);
+    p.setPlayConfigDetails (2, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    p.playing = true;
+
+    // The host's audio thread plays on throughout.
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    p.startAnalysis();
+    ASSERT_TRUE (mgtest::pumpUntil ([&] { return analysis.state.entered.load() > 0; }));
+    for (int round = 0; round < 4; ++round)
+    {
+        rig.closeEditor();
+        rig.openEditor();
+        mgtest::pumpMessages (40); // the new editor's timer ticks
+        EXPECT_EQ (rig.content().revealClock, -1.0) << round;
+    }
+    const int before = p.generation.load();
+    analysis.state.release = true;
+    ASSERT_TRUE (mgtest::pumpUntil ([&] { return p.generation.load() > before && ! p.analysing.load(); }));
+
+    // The open editor sees the result and reveals it; closed during the reveal and opened
+    // again, the next one shows the notes at once.
+    ASSERT_TRUE (mgtest::pumpUntil ([&] { return rig.content().revealClock >= 0.0; }));
+    EXPECT_FALSE (rig.content().revealNotes.empty());
+    rig.closeEditor();
+    rig.openEditor();
+    EXPECT_TRUE (rig.content().revealDone);
+    ASSERT_TRUE (mgtest::pumpUntil ([&] { return ! rig.content().notes.empty(); }));
+    EXPECT_GT (p.playPosition.load(), 0.0);
+
+    stop = true;
+    audio.join();
+    p.playing = false;
 }
 
 //==============================================================================

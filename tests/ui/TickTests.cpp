@@ -6,6 +6,7 @@
 #include "processor/AnalysisHook.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -601,6 +602,110 @@ TEST (Tick, TheViewFollowsThePlayheadWhenItLeavesTheWindow)
         EXPECT_EQ (c.viewLength, 8.0);
     }
     rig.proc().playing = false;
+}
+
+//==============================================================================
+bool repaintsEverything (const mgui::Content& c) { return c.lastTickRepaint.containsRectangle (c.getLocalBounds()); }
+
+struct ChangeCase
+{
+    const char* what;
+    std::function<void (TickRig&)> change;
+};
+
+TEST (Tick, AnIdleTickRepaintsOnlyWhatMovesByItself)
+{
+    TickRig rig;
+    auto& c = rig.content();
+
+    // Nothing shown yet and nothing changing: nothing to repaint.
+    rig.tick (2);
+    EXPECT_TRUE (c.lastTickRepaint.isEmpty());
+
+    rig.showNotes (threeNotes());
+    EXPECT_TRUE (repaintsEverything (c)); // the notes arrived
+    rig.tick();
+    // Idle with notes shown: the chord strip's shimmer and the MIDI card's pulse only.
+    EXPECT_FALSE (repaintsEverything (c));
+    const auto strip = mgui::chordStripArea.getSmallestIntegerContainer();
+    const auto card = mgui::controlBounds (mgui::ControlId::midiCard).getSmallestIntegerContainer();
+    EXPECT_TRUE (c.lastTickRepaint.containsRectangle (strip));
+    EXPECT_TRUE (c.lastTickRepaint.containsRectangle (card));
+    EXPECT_FALSE (c.lastTickRepaint.intersectsRectangle (mgui::rollArea.getSmallestIntegerContainer()));
+    EXPECT_FALSE (c.lastTickRepaint.intersectsRectangle (mgui::waveformArea.getSmallestIntegerContainer()));
+
+    // Anything shown that changes repaints the whole surface once.
+    const ChangeCase cases[] = {
+        { "knob", [] (TickRig& r) { turnKnob (r.proc(), "human", 0.9f); } },
+        { "hover", [] (TickRig& r) { r.content().hoverId = mgui::ControlId::play; } },
+        { "press", [] (TickRig& r) { r.content().pressedId = mgui::ControlId::decode; } },
+        { "selection", [] (TickRig& r) { r.content().selection.insert (1); } },
+        { "note moved in place", [] (TickRig& r) { r.content().notes[0].start += 0.125; } },
+        { "view", [] (TickRig& r) { r.content().viewStart += 0.5; } },
+        { "pitch window", [] (TickRig& r) { r.content().pitchLow -= 1; } },
+        { "lasso", [] (TickRig& r) { r.content().lassoActive = true; } },
+        { "lasso corner", [] (TickRig& r) { r.content().lassoEnd = { 300.0f, 400.0f }; } },
+        { "file drag", [] (TickRig& r) { r.content().fileDragOver = true; } },
+        { "chip", [] (TickRig& r) { r.content().midiDragPos = { 700.0f, 500.0f }; } },
+        { "status", [] (TickRig& r) { r.content().showStatus ("Hola"); } },
+        { "status gone", [] (TickRig& r) { r.content().statusUntil = juce::Time::getMillisecondCounter() - 1; } },
+        { "theme", [] (TickRig& r) { r.content().setTheme (1); } },
+        { "loop", [] (TickRig& r) { r.proc().looping = ! r.proc().looping.load(); } },
+        { "listen", [] (TickRig& r) { r.proc().listenMode = 2; } },
+        { "meter", [] (TickRig& r) { r.proc().outputPeak = 0.5f; } },
+        { "tempo", [] (TickRig& r) { r.proc().bpmOverride = 133.0; } },
+        { "undo", [] (TickRig& r) { auto n = r.content().notes; n.pop_back(); r.proc().commitEdit (n); } },
+        { "pointer", [] (TickRig& r) { r.move ({ 640.0f, 120.0f }); } },
+        { "pointer again", [] (TickRig& r) { r.move ({ 641.0f, 120.0f }); } },
+    };
+    for (const auto& k : cases)
+    {
+        rig.tick();
+        ASSERT_FALSE (repaintsEverything (c)) << "idle before " << k.what;
+        k.change (rig);
+        rig.tick();
+        EXPECT_TRUE (repaintsEverything (c)) << k.what;
+        rig.tick();
+        EXPECT_FALSE (repaintsEverything (c)) << "idle after " << k.what;
+    }
+
+    // Playing moves the playhead: every tick repaints everything.
+    rig.proc().playing = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        rig.proc().playPosition = 1.0 + 0.01 * i;
+        rig.tick();
+        EXPECT_TRUE (repaintsEverything (c)) << i;
+    }
+    rig.proc().playing = false;
+}
+
+TEST (Tick, TheRevealAndTheAnalysisRepaintEveryTick)
+{
+    TickRig rig;
+    auto& c = rig.content();
+    rig.loadTone (4.0);
+    rig.tick();
+    rig.tick();
+    EXPECT_TRUE (c.lastTickRepaint.isEmpty());
+
+    // The decode button's ring turns while the analysis runs, even when its progress stays.
+    rig.proc().analysing = true;
+    rig.tick (3);
+    EXPECT_TRUE (repaintsEverything (c));
+    rig.proc().analysing = false;
+
+    rig.installNotes (threeNotes());
+    for (int i = 0; i < 400 && ! c.revealDone; ++i)
+    {
+        rig.tick (1, 0.01);
+        ASSERT_TRUE (repaintsEverything (c)) << c.revealClock;
+    }
+    ASSERT_TRUE (c.revealDone);
+    // The flash fades over the next ticks, then the surface rests.
+    rig.tick (60, 0.02);
+    rig.tick();
+    EXPECT_FALSE (repaintsEverything (c));
 }
 
 TEST (Tick, TheClockCountsEveryInterval)
