@@ -184,7 +184,7 @@ void Content::drawButton (juce::Graphics& g, int controlId, bool active, const j
     });
 
     if (icon)
-        icon (c, active);
+        paintClipped (g, { x, top, w, h }, [&] { icon (c, active); });
     if (! labelInPicture)
         drawLabel (g);
 }
@@ -268,16 +268,20 @@ void Content::paintControls (juce::Graphics& g)
     const auto* cleanValue = processor.parameters.getRawParameterValue ("clean");
     const bool on = cleanValue != nullptr && cleanValue->load() > 0.5f;
     const bool hovered = hoverId == ControlId::clean;
-    g.setColour (on ? themeColour (0.0f, 0.16f) : juce::Colour (0x0affffff));
-    g.fillRoundedRectangle (1442.0f, 274.0f, 110.0f, 30.0f, 15.0f);
-    if (on)
-        g.setColour (themeColour (0.0f, hovered ? 1.0f : 0.8f));
-    else
-        g.setColour (juce::Colour (hovered ? 0x66ffffff : 0x33ffffff));
-    g.drawRoundedRectangle (1442.5f, 274.5f, 109.0f, 29.0f, 15.0f, 1.2f);
-    g.setColour (on ? themeColour (0.0f, 1.0f) : juce::Colour (0x55ffffff));
-    g.fillEllipse (1454.0f, 285.0f, 8.0f, 8.0f);
-    drawText (g, "LIMPIAR", 1470.0f, 293.0f, assets->monoFont (10.0f, 2.5f), juce::Colour (on ? 0xffe9ebf1 : 0xff8b8e98), 0);
+    const auto key = juce::String (on ? "on" : "off") + (hovered ? "h" : "-") + juce::String (getTheme());
+    sprites.draw (g, ControlId::clean, key, { 1440.0f, 272.0f, 114.0f, 34.0f }, [&] (juce::Graphics& sg)
+    {
+        sg.setColour (on ? themeColour (0.0f, 0.16f) : juce::Colour (0x0affffff));
+        sg.fillRoundedRectangle (1442.0f, 274.0f, 110.0f, 30.0f, 15.0f);
+        if (on)
+            sg.setColour (themeColour (0.0f, hovered ? 1.0f : 0.8f));
+        else
+            sg.setColour (juce::Colour (hovered ? 0x66ffffff : 0x33ffffff));
+        sg.drawRoundedRectangle (1442.5f, 274.5f, 109.0f, 29.0f, 15.0f, 1.2f);
+        sg.setColour (on ? themeColour (0.0f, 1.0f) : juce::Colour (0x55ffffff));
+        sg.fillEllipse (1454.0f, 285.0f, 8.0f, 8.0f);
+        drawText (sg, "LIMPIAR", 1470.0f, 293.0f, assets->monoFont (10.0f, 2.5f), juce::Colour (on ? 0xffe9ebf1 : 0xff8b8e98), 0);
+    });
 
     paintDecodeButton (g);
     paintMidiCard (g);

@@ -43,11 +43,12 @@ void Content::paintDecodeButton (juce::Graphics& g)
     const bool busy = isBusy (state);
     const float fill = decodeFill (state);
 
-    // Glow, body and border change only with the press, the hover, the phase and the theme.
     const bool glowLit = busy || hovered;
     const float borderOpacity = busy ? 1.0f : (processor.audioNumSamples.load() > 0 ? 0.65f : 0.25f);
-    const auto key = juce::String (pressed ? "p" : "-") + (glowLit ? "g" : "-") + juce::String (borderOpacity) + "|" + juce::String (getTheme());
-    sprites.draw (g, ControlId::decode, key, { x - 11.0f, y - 10.0f, w + 22.0f, h + 32.0f }, [&] (juce::Graphics& sg)
+    const auto label = decodeLabel (state);
+    const auto subLine = decodeSubLine (state);
+
+    const auto paintBody = [&] (juce::Graphics& sg)
     {
         sg.setColour (glowLit ? themeColour (0.0f, 0.07f) : juce::Colour (0x2a000000));
         for (int i = 4; i >= 1; --i)
@@ -65,32 +66,48 @@ void Content::paintDecodeButton (juce::Graphics& g)
         sg.setOpacity (borderOpacity);
         sg.drawRoundedRectangle (x + 1.0f, top + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 10.0f, 1.4f);
         sg.setOpacity (1.0f);
+    };
+
+    const auto paintRingAndTexts = [&] (juce::Graphics& rg)
+    {
+        rg.setColour (juce::Colour (0x14ffffff));
+        rg.drawEllipse (rc.x - 20.0f, cy - 20.0f, 40.0f, 40.0f, 3.0f);
+        // The arc turns while busy and never shrinks below 5 % of the ring.
+        const float start = busy ? (float) (3.0 * animTime) : 0.0f;
+        juce::Path arc;
+        arc.addCentredArc (rc.x, cy, 20.0f, 20.0f, 0.0f, start, start + twoPi * juce::jmax (fill, 0.05f), true);
+        rg.setGradientFill (themeGradient (rc.x - 20.0f, rc.x + 20.0f));
+        rg.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        if (revealDone && ! busy)
+        {
+            drawText (rg, juce::String (juce::CharPointer_UTF8 ("✓")), rc.x, cy + 6.0f, assets->mediumFont (17.0f, 0.0f), themeColour (0.0f, 1.0f), 1);
+        }
+        else
+        {
+            juce::Path triangle;
+            triangle.addTriangle (rc.x - 6.0f, cy - 8.0f, rc.x + 8.0f, cy, rc.x - 6.0f, cy + 8.0f);
+            rg.setColour (juce::Colour (busy ? 0xffffffff : 0xffd8dbe3));
+            rg.fillPath (triangle);
+        }
+
+        const auto labelFont = busy ? assets->mediumFont (14.0f, 2.5f) : assets->mediumFont (16.0f, 3.5f);
+        drawText (rg, label, x + 80.0f, cy + 1.0f, labelFont, juce::Colour (0xfff1f2f6), 0);
+        drawText (rg, subLine, x + 80.0f, cy + 20.0f, assets->monoFont (9.0f, 1.0f), juce::Colour (0xff7b7e88), 0);
+    };
+
+    // The picture changes with the press, the hover, the phase and the theme; while the work
+    // runs the ring turns and the percentage moves, so those are drawn on every frame.
+    const auto key = juce::String (pressed ? "p" : "-") + (glowLit ? "g" : "-") + juce::String (borderOpacity) + "|"
+                     + juce::String (getTheme()) + (busy ? juce::String ("|busy") : "|" + label + "|" + subLine + (revealDone ? "|done" : ""));
+    sprites.draw (g, ControlId::decode, key, { x - 11.0f, y - 10.0f, w + 22.0f, h + 32.0f }, [&] (juce::Graphics& sg)
+    {
+        paintBody (sg);
+        if (! busy)
+            paintRingAndTexts (sg);
     });
-
-    g.setColour (juce::Colour (0x14ffffff));
-    g.drawEllipse (rc.x - 20.0f, cy - 20.0f, 40.0f, 40.0f, 3.0f);
-    // The arc turns while busy and never shrinks below 5 % of the ring.
-    const float start = busy ? (float) (3.0 * animTime) : 0.0f;
-    juce::Path arc;
-    arc.addCentredArc (rc.x, cy, 20.0f, 20.0f, 0.0f, start, start + twoPi * juce::jmax (fill, 0.05f), true);
-    g.setGradientFill (themeGradient (rc.x - 20.0f, rc.x + 20.0f));
-    g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    if (revealDone && ! busy)
-    {
-        drawText (g, juce::String (juce::CharPointer_UTF8 ("✓")), rc.x, cy + 6.0f, assets->mediumFont (17.0f, 0.0f), themeColour (0.0f, 1.0f), 1);
-    }
-    else
-    {
-        juce::Path triangle;
-        triangle.addTriangle (rc.x - 6.0f, cy - 8.0f, rc.x + 8.0f, cy, rc.x - 6.0f, cy + 8.0f);
-        g.setColour (juce::Colour (busy ? 0xffffffff : 0xffd8dbe3));
-        g.fillPath (triangle);
-    }
-
-    const auto labelFont = busy ? assets->mediumFont (14.0f, 2.5f) : assets->mediumFont (16.0f, 3.5f);
-    drawText (g, decodeLabel (state), x + 80.0f, cy + 1.0f, labelFont, juce::Colour (0xfff1f2f6), 0);
-    drawText (g, decodeSubLine (state), x + 80.0f, cy + 20.0f, assets->monoFont (9.0f, 1.0f), juce::Colour (0xff7b7e88), 0);
+    if (busy)
+        paintClipped (g, { x, top, w, h }, [&] { paintRingAndTexts (g); });
 }
 
 void Content::paintMidiCard (juce::Graphics& g)
@@ -100,12 +117,27 @@ void Content::paintMidiCard (juce::Graphics& g)
     const bool enabled = midiCardEnabled (revealDone, notes.size());
     const juce::Point<float> ic (1338.0f, 757.0f);
 
-    // Panel and icon change only when the card turns on or off and with the theme; the
-    // outline pulses and is drawn every frame.
-    const auto key = juce::String (enabled ? "on" : "off") + juce::String (getTheme());
+    const auto title = midiCardTitle (enabled);
+    const auto subLine = midiCardSubLine (enabled, notes.size());
+
+    // Enabled, the outline pulses with a period of 2 pi / 3 s and brightens under the mouse, so
+    // it is drawn on every frame; everything else changes only with the card's texts and the theme.
+    const auto paintDashes = [&] (juce::Graphics& dg)
+    {
+        if (enabled)
+            dg.setColour (themeColour (0.0f, 0.45f + 0.17f * std::sin ((float) (3.0 * animTime)) + (hovered ? 0.2f : 0.0f)));
+        else
+            dg.setColour (juce::Colour (0x1fffffff));
+        dg.fillPath (midiCardDashes());
+    };
+
+    const auto key = juce::String (enabled ? "on" : "off") + juce::String (getTheme()) + "|" + title + "|" + subLine;
     sprites.draw (g, ControlId::midiCard, key, card.expanded (2.0f), [&] (juce::Graphics& sg)
     {
         drawPanel (sg, card, 8.0f);
+        if (! enabled)
+            paintDashes (sg);
+
         if (enabled)
         {
             sg.setColour (themeColour (0.0f, 0.25f));
@@ -119,18 +151,13 @@ void Content::paintMidiCard (juce::Graphics& g)
         static const juce::Point<float> dots[5] = { { 0.0f, -9.0f }, { -8.0f, -4.0f }, { 8.0f, -4.0f }, { -6.0f, 6.0f }, { 6.0f, 6.0f } };
         for (const auto& d : dots)
             sg.fillEllipse (ic.x + d.x - 1.9f, ic.y + d.y - 1.9f, 3.8f, 3.8f);
+
+        drawText (sg, title, 1382.0f, 751.0f, assets->mediumFont (13.0f, 2.0f), juce::Colour (enabled ? 0xfff1f2f6 : 0xff6c6f79), 0);
+        drawText (sg, subLine, 1382.0f, 771.0f, assets->monoFont (9.0f, 0.5f), juce::Colour (0xff7b7e88), 0);
     });
 
-    // Enabled, the outline pulses with a period of 2 pi / 3 s and brightens under the mouse.
     if (enabled)
-        g.setColour (themeColour (0.0f, 0.45f + 0.17f * std::sin ((float) (3.0 * animTime)) + (hovered ? 0.2f : 0.0f)));
-    else
-        g.setColour (juce::Colour (0x1fffffff));
-    g.fillPath (midiCardDashes());
-
-    drawText (g, midiCardTitle (enabled), 1382.0f, 751.0f, assets->mediumFont (13.0f, 2.0f),
-              juce::Colour (enabled ? 0xfff1f2f6 : 0xff6c6f79), 0);
-    drawText (g, midiCardSubLine (enabled, notes.size()), 1382.0f, 771.0f, assets->monoFont (9.0f, 0.5f), juce::Colour (0xff7b7e88), 0);
+        paintClipped (g, card.expanded (1.0f), [&] { paintDashes (g); });
 }
 
 } // namespace mgui

@@ -11,10 +11,15 @@ namespace
 // Picture slots of the header, apart from the control ids that the buttons use.
 constexpr int headerMarkSprite = 100;
 constexpr int headerWordSprite = 101;
+constexpr int headerValuesSprite = 102;
 } // namespace
 
 void Content::paintHeader (juce::Graphics& g)
 {
+    // The first of the control painters in a frame: during an interactive resize the controls'
+    // pictures are stretched, like the background, until the size settles.
+    sprites.setHeld (backgroundHeld);
+
     // The mark, the product word and the chip change only with the theme.
     const auto theme = juce::String (getTheme());
     const juce::Rectangle<float> markArea (52.0f, 30.0f, 66.0f, 66.0f);
@@ -37,26 +42,36 @@ void Content::paintHeader (juce::Graphics& g)
     const auto valueFont = assets->mediumFont (18.0f, 0.0f);
 
     const auto name = headerNameFitter.fit (loaded ? processor.getAudioFileName() : juce::String(), loaded, valueFont, 255.0f);
-    drawText (g, name, 594.0f, 74.0f, valueFont, juce::Colour (loaded ? 0xffe9ebf1 : 0xff6c6f79), 0);
+    const auto nameColour = juce::Colour (loaded ? 0xffe9ebf1 : 0xff6c6f79);
 
     // The tempo the processor uses: the user's, the detected, the host's or 120.
-    drawText (g, tempoText (processor.getEffectiveBpm(), loaded), 862.0f, 74.0f, valueFont,
-              hoverId == ControlId::bpmBox ? themeColour (0.0f, 1.0f) : juce::Colour (0xffe9ebf1), 0);
-
-    drawText (g, juce::String (juce::CharPointer_UTF8 ("VEY-KEY ●")), 1086.0f, 44.0f, assets->monoFont (7.5f, 2.0f),
-              themeColour (0.0f, 0.9f), 2);
+    const auto tempo = tempoText (processor.getEffectiveBpm(), loaded);
+    const auto tempoColour = hoverId == ControlId::bpmBox ? themeColour (0.0f, 1.0f) : juce::Colour (0xffe9ebf1);
 
     // The key shows with the notes: during the analysis and the reveal it is still coming.
+    juce::String key;
+    juce::Colour keyColour (0xff8b8e98);
     if (result != nullptr && revealDone)
     {
-        drawText (g, keyName (result->keyRoot, result->keyMinor), 935.0f, 74.0f, valueFont, themeColour (0.0f, 1.0f), 0);
+        key = keyName (result->keyRoot, result->keyMinor);
+        keyColour = themeColour (0.0f, 1.0f);
     }
     else
     {
         const bool coming = processor.analysing.load() || (revealClock >= 0.0 && ! revealDone);
-        drawText (g, juce::String (juce::CharPointer_UTF8 (coming ? "analizando…" : "—")), 935.0f, 74.0f, valueFont,
-                  juce::Colour (0xff8b8e98), 0);
+        key = juce::String (juce::CharPointer_UTF8 (coming ? "analizando…" : "—"));
     }
+
+    const auto pictureKey = name + "|" + nameColour.toString() + "|" + tempo + "|" + tempoColour.toString() + "|" + key + "|"
+                            + keyColour.toString() + "|" + theme;
+    sprites.draw (g, headerValuesSprite, pictureKey, { 590.0f, 34.0f, 500.0f, 48.0f }, [&] (juce::Graphics& sg)
+    {
+        drawText (sg, name, 594.0f, 74.0f, valueFont, nameColour, 0);
+        drawText (sg, tempo, 862.0f, 74.0f, valueFont, tempoColour, 0);
+        drawText (sg, juce::String (juce::CharPointer_UTF8 ("VEY-KEY ●")), 1086.0f, 44.0f, assets->monoFont (7.5f, 2.0f),
+                  themeColour (0.0f, 0.9f), 2);
+        drawText (sg, key, 935.0f, 74.0f, valueFont, keyColour, 0);
+    });
 
     drawButton (g, ControlId::open, false, "ABRIR", {}, openIcon (g));
     drawButton (g, ControlId::samples, false, "SAMPLES", {}, samplesIcon (g));

@@ -5,6 +5,39 @@
 namespace mgui
 {
 
+namespace
+{
+// Keeps only the part of the picture that holds ink, so that drawing it blends no more
+// transparent pixels than needed.
+void cropToInk (juce::Image& image, int& x, int& y)
+{
+    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        for (int py = 0; py < pixels.height; ++py)
+            for (int px = 0; px < pixels.width; ++px)
+                if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (px, py))->getAlpha() != 0)
+                {
+                    left = juce::jmin (left, px);
+                    right = juce::jmax (right, px);
+                    top = juce::jmin (top, py);
+                    bottom = juce::jmax (bottom, py);
+                }
+    }
+    if (right < 0)
+    {
+        image = juce::Image (juce::Image::ARGB, 1, 1, true);
+        return;
+    }
+    const juce::Rectangle<int> ink (left, top, right - left + 1, bottom - top + 1);
+    if (ink == image.getBounds())
+        return;
+    image = image.getClippedImage (ink).createCopy();
+    x += left;
+    y += top;
+}
+} // namespace
+
 void SpriteCache::draw (juce::Graphics& g, int slot, const juce::String& key, juce::Rectangle<float> area,
                         const std::function<void (juce::Graphics&)>& paint)
 {
@@ -14,14 +47,11 @@ void SpriteCache::draw (juce::Graphics& g, int slot, const juce::String& key, ju
         paint (g);
         return;
     }
-    if (std::abs (s - scale) > 0.001f)
-    {
-        sprites.clear();
-        scale = s;
-    }
 
     auto& sprite = sprites[slot];
-    if (sprite.image.isNull() || sprite.key != key)
+    const bool sameScale = std::abs (s - sprite.scale) <= 0.001f;
+    // While held, a picture of another scale is drawn stretched rather than painted again.
+    if (sprite.image.isNull() || sprite.key != key || (! sameScale && ! held))
     {
         // Whole pixels around the area, so that the picture lands on the same pixel grid as
         // direct drawing would (the canvas origin sits on a pixel corner).
@@ -33,22 +63,26 @@ void SpriteCache::draw (juce::Graphics& g, int slot, const juce::String& key, ju
         sprite.x = x0;
         sprite.y = y0;
         sprite.key = key;
-        juce::Graphics ig (sprite.image);
-        ig.addTransform (juce::AffineTransform::scale (s).translated ((float) -x0, (float) -y0));
-        paint (ig);
+        sprite.scale = s;
+        {
+            juce::Graphics ig (sprite.image);
+            ig.addTransform (juce::AffineTransform::scale (s).translated ((float) -x0, (float) -y0));
+            paint (ig);
+        }
         ++paints;
+        cropToInk (sprite.image, sprite.x, sprite.y);
     }
 
     juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (sprite.image, juce::AffineTransform::translation ((float) sprite.x, (float) sprite.y).scaled (1.0f / s));
+    if (std::abs (s - sprite.scale) <= 0.001f)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a plain copy, pixel for pixel
+    g.drawImageTransformed (sprite.image, juce::AffineTransform::translation ((float) sprite.x, (float) sprite.y).scaled (1.0f / sprite.scale));
 }
 
 void SpriteCache::clear()
 {
     sprites.clear();
-    scale = -1.0f;
 }
 
 } // namespace mgui

@@ -486,7 +486,31 @@ TEST (SpriteCache, PicturesArePaintedAgainOnlyWhenTheirKeyOrTheScaleChanges)
     drawWith (1.5f, 1, "b"); // another pixel scale: everything anew
     drawWith (1.5f, 2, "a");
     EXPECT_EQ (painted, 5);
+
+    // Held, as during a resize: the old pictures are stretched, a changed one is painted.
+    cache.setHeld (true);
+    drawWith (1.25f, 1, "b");
+    drawWith (1.25f, 2, "a");
+    EXPECT_EQ (painted, 5);
+    drawWith (1.25f, 1, "c");
+    EXPECT_EQ (painted, 6);
+    cache.setHeld (false);
+    drawWith (1.25f, 2, "a");
+    EXPECT_EQ (painted, 7);
     EXPECT_EQ (cache.paintsMade(), painted);
+}
+
+TEST (SpriteCache, AHeldPictureIsStretchedToItsPlace)
+{
+    mgui::SpriteCache cache;
+    const auto paint = [] (juce::Graphics& sg) { sg.setColour (juce::Colours::orange); sg.fillRect (20.0f, 10.0f, 20.0f, 20.0f); };
+    paintedAt (1.0f, [&] (juce::Graphics& g) { cache.draw (g, 1, "k", { 18.0f, 8.0f, 24.0f, 24.0f }, paint); });
+    cache.setHeld (true);
+    const auto held = paintedAt (1.5f, [&] (juce::Graphics& g) { cache.draw (g, 1, "k", { 18.0f, 8.0f, 24.0f, 24.0f }, paint); });
+    EXPECT_EQ (cache.paintsMade(), 1);
+    EXPECT_TRUE (mgtest::near (held.getPixelAt (45, 30), juce::Colours::orange, 12)); // the square's middle, (30, 20)
+    EXPECT_TRUE (mgtest::near (held.getPixelAt (25, 30), juce::Colour (0xff202020), 12)); // left of it
+    EXPECT_TRUE (mgtest::near (held.getPixelAt (65, 30), juce::Colour (0xff202020), 12)); // right of it
 }
 
 TEST (ControlsPainting, ControlsFollowTheirStateFromFrameToFrame)
