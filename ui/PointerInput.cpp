@@ -279,6 +279,9 @@ void Content::controlClicked (int controlId)
             // The new analysis replaces the edited notes; this keeps them one undo away.
             if (processor.hasEdits())
                 processor.clearEdits();
+            // A restored project's analysis that ended while no editor was open leaves its
+            // flag set; this run is the user's own and is revealed.
+            processor.restoredDecode = false;
             processor.startAnalysis();
             return;
         }

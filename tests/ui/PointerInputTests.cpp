@@ -525,6 +525,24 @@ TEST (PointerInput, DecodeRule)
     }
 }
 
+TEST (PointerInput, ADecodeClickIsRevealedEvenAfterARestoreEndedWithoutAnEditor)
+{
+    mgtest::HeldAnalysisScope held;
+    held.state.release = true;
+    EditorRig rig (1.0f);
+    rig.loadTone();
+    rig.tick();
+    rig.proc().restoredDecode = true; // what a restore's analysis leaves when no editor saw it
+
+    const int generation = rig.proc().generation.load();
+    rig.click (decodePoint);
+    ASSERT_TRUE (mgtest::pumpUntil ([&] { return ! rig.proc().analysing.load() && rig.proc().generation.load() > generation; }));
+    rig.tick();
+    EXPECT_FALSE (rig.content().revealDone);
+    EXPECT_GE (rig.content().revealClock, 0.0);
+    EXPECT_LT (rig.content().revealClock, 1.0);
+}
+
 TEST (PointerInput, DecodingAgainKeepsTheEditsOneUndoAway)
 {
     mgtest::HeldAnalysisScope held;
