@@ -7,6 +7,7 @@ APT_PACKAGES=(
     build-essential cmake ninja-build pkg-config git ca-certificates clang libclang-rt-14-dev
     juce-modules-source libflac-dev libvorbis-dev libogg-dev libasound2-dev libmpg123-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libxtst-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     python3 python3-onnx python3-mido
