@@ -1,8 +1,9 @@
 // The paint cost of the editor's controls in a software image, as one frame draws them: the
 // header with a 250-character sample name, the right-hand column (mode buttons, knobs, toggle,
 // decode button, MIDI card) and the transport bar with its status line and meter, at the
-// scales 1.0 and 1.5. Also the name's cut to fit when it is not cached yet, and the column
-// while a knob's look changes on every frame (a drag). Run it under a display (xvfb-run).
+// scales 1.0 and 1.5. Also the name's cut to fit before and after it is cached, and the
+// column while a knob's look changes on every frame (a drag). Run it under a display
+// (xvfb-run).
 #include "processor/MelograProcessor.h"
 #include "ui/ControlTexts.h"
 #include "ui/Content.h"
@@ -69,6 +70,19 @@ void BM_HeaderNameCutUncached (benchmark::State& state)
     }
 }
 BENCHMARK (BM_HeaderNameCutUncached)->Unit (benchmark::kMicrosecond);
+
+// What a paint spends on the name once it has been cut: the cache's check and the ellipsis.
+void BM_HeaderNameCached (benchmark::State& state)
+{
+    const auto font = benchContent->assets->mediumFont (18.0f, 0.0f);
+    mgui::SampleNameFitter fitter;
+    fitter.fit (longName, true, font, 255.0f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (fitter.fit (longName, true, font, 255.0f));
+    if (fitter.cutsMade() != 1)
+        state.SkipWithError ("the name was cut again");
+}
+BENCHMARK (BM_HeaderNameCached)->Unit (benchmark::kMicrosecond);
 
 void BM_ControlsPaint (benchmark::State& state)
 {
