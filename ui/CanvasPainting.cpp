@@ -2,6 +2,7 @@
 
 #include "processor/MelograProcessor.h"
 #include "ui/PaintGeometry.h"
+#include "ui/RollPainting.h"
 #include "ui/TimeAxis.h"
 
 #include <cmath>
@@ -63,8 +64,34 @@ void Content::paint (juce::Graphics& g)
         juce::Graphics background (backgroundCache);
         background.addTransform (juce::AffineTransform::scale (scale));
         renderBackground (background);
+        rollBaseCache = {};
     }
-    g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / backgroundScale));
+
+    // With the software renderer the roll's keyboard, rows and grid come with the background
+    // from one image, redrawn only when the pitch window, the view or the tempo change: filling
+    // the rows is as costly as drawing the whole background. (They share no pixel with the
+    // layers drawn before the roll.)
+    const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
+    const double bpm = processor.getEffectiveBpm();
+    if (software)
+    {
+        const RollBaseKey key { backgroundScale, pitchLow, pitchHigh, viewStart, viewLength, bpm, processor.audioNumSamples.load() > 0 };
+        if (rollBaseCache.isNull() || key != rollBaseKey)
+        {
+            rollBaseCache = backgroundCache.createCopy();
+            juce::Graphics base (rollBaseCache);
+            base.addTransform (juce::AffineTransform::scale (backgroundScale));
+            paintRollBase (base, *this, bpm);
+            rollBaseKey = key;
+        }
+        g.drawImageTransformed (rollBaseCache, juce::AffineTransform::scale (1.0f / backgroundScale));
+        rollBaseDrawn = true;
+    }
+    else
+    {
+        rollBaseCache = {};
+        g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / backgroundScale));
+    }
 
     // 2.
     paintHeader (g);
@@ -83,7 +110,7 @@ void Content::paint (juce::Graphics& g)
     // 4. Bar numbers.
     if (processor.audioNumSamples.load() > 0)
     {
-        const double bar = 240.0 / processor.getEffectiveBpm();
+        const double bar = 240.0 / bpm;
         if (bar > 0.0 && std::isfinite (bar) && viewLength > 0.0)
         {
             const int every = barLabelStep (bar, viewLength);
@@ -131,6 +158,7 @@ void Content::paint (juce::Graphics& g)
     // 6, 7.
     paintChordStrip (g);
     paintPianoRoll (g);
+    rollBaseDrawn = false;
     paintSweep (g);
     paintParticles (g);
 

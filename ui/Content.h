@@ -7,6 +7,7 @@
 #include "ui/ControlTexts.h"
 #include "ui/Layout.h"
 #include "ui/PointerWatch.h"
+#include "ui/RollPainting.h"
 #include "ui/SettingsMenu.h"
 #include "ui/SpriteCache.h"
 
@@ -156,6 +157,12 @@ public:
     // While true (an interactive resize in progress), a scale change does not rebuild the
     // background: the old image is drawn scaled until the size settles and this is cleared.
     bool backgroundHeld = false;
+    // The background with the roll's keyboard, rows and grid drawn on it, for the software
+    // renderer: paint draws it in the background's place while none of what it shows changes,
+    // and the roll's painter then draws only the notes (rollBaseDrawn).
+    juce::Image rollBaseCache;
+    RollBaseKey rollBaseKey;
+    bool rollBaseDrawn = false;
     std::vector<Particle> particles;
     std::vector<mg::Note> revealNotes;
     std::vector<mg::Note> notes;

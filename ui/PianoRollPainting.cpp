@@ -3,9 +3,12 @@
 #include "processor/MelograProcessor.h"
 #include "ui/PaintGeometry.h"
 #include "ui/PitchAxis.h"
+#include "ui/RollPainting.h"
 #include "ui/TimeAxis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mgui
 {
@@ -44,13 +47,206 @@ private:
 
 constexpr float velocityBase = 778.0f;
 constexpr float velocityRange = 38.0f;
+
+// A row's theme colour, themeColour (t, 1), at another opacity: what themeColour (t, alpha)
+// gives, without looking the theme up again for every note.
+juce::Colour withThemeAlpha (juce::Colour rowColour, float alpha)
+{
+    return rowColour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt ((float) rowColour.getAlpha() * alpha)));
+}
+
+// What one frame draws of one note, gathered before the drawing.
+struct NoteDraw
+{
+    int index = 0; // in the shown list
+    int pitch = 0;
+    float xs = 0.0f; // x of the start
+    float width = 0.0f;
+    float appear = 1.0f;
+    float velocity = 0.0f;
+    bool sounding = false;
+    bool selected = false;
+};
+
+// Buffers the roll's painter reuses from frame to frame, one set per painting thread.
+struct NoteScratch
+{
+    std::vector<NoteDraw> draws;
+    std::vector<NoteDraw> row;
+    std::vector<juce::Colour> rowColours;
+    juce::Path path;
+    juce::Image strip;
+};
+
+NoteScratch& noteScratch()
+{
+    static thread_local NoteScratch scratch;
+    return scratch;
+}
+
+// The bodies of a row filled as one shape whose colour comes from a one-pixel strip at the
+// physical resolution: each note's span of the strip holds its own gradient (louder notes
+// more opaque, every note fading towards its end), as a gradient fill per note would give it.
+void fillBodiesThroughStrip (juce::Graphics& g, NoteScratch& scratch, const NoteDraw* row, size_t count, float by, float noteH,
+                             float corner, juce::Colour rowColour, float scale)
+{
+    auto& path = scratch.path;
+    path.clear();
+    for (size_t k = 0; k < count; ++k)
+        if (! row[k].sounding && row[k].width > 0.0f)
+            path.addRoundedRectangle (row[k].xs + 1.0f, by, row[k].width, noteH, corner);
+    if (path.isEmpty())
+        return;
+
+    const int stripWidth = (int) std::ceil ((timeAxisLeft + timeAxisWidth + 8.0f) * scale) + 2;
+    if (scratch.strip.getWidth() < stripWidth)
+        scratch.strip = juce::Image (juce::Image::ARGB, stripWidth, 1, true, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData pixels (scratch.strip, juce::Image::BitmapData::writeOnly);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto& d = row[k];
+            if (d.sounding || d.width <= 0.0f)
+                continue;
+            const float bx = d.xs + 1.0f;
+            const auto from = withThemeAlpha (rowColour, 0.55f + 0.45f * d.velocity);
+            const auto to = withThemeAlpha (rowColour, 0.35f + 0.35f * d.velocity);
+            const int first = juce::jmax (0, (int) std::floor (bx * scale));
+            const int end = juce::jmin (stripWidth, (int) std::ceil ((bx + d.width) * scale) + 1);
+            for (int i = first; i < end; ++i)
+            {
+                const float u = juce::jlimit (0.0f, 1.0f, (((float) i + 0.5f) / scale - bx) / d.width);
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, 0))->set (from.interpolatedWith (to, u).getPixelARGB());
+            }
+        }
+    }
+    g.setFillType (juce::FillType (scratch.strip, juce::AffineTransform::scale (1.0f / scale)));
+    g.fillPath (path);
+}
+
+// One row's notes, in list order: glows, bodies, top highlights, reveal flashes and the
+// selection outline. The notes of a row share their colours, so the resting glows, the
+// bodies and the outlines of a row are each filled as one shape: a few large fills cost far
+// less than many small ones.
+void paintRow (juce::Graphics& g, const Content& c, NoteScratch& scratch, const NoteDraw* row, size_t count, float h,
+               bool throughStrip, float scale)
+{
+    const int pitch = row[0].pitch;
+    const float top = rowTop (pitch, c.pitchLow, h);
+    const float by = top + 0.7f;
+    const float noteH = h - 1.5f;
+    const float corner = juce::jmin (0.4f * noteH, 3.0f);
+    const auto rowColour = c.themeColour (rowColourPosition (pitch, c.pitchLow, c.pitchHigh), 1.0f);
+
+    float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    for (size_t k = 0; k < count; ++k)
+    {
+        left = juce::jmin (left, row[k].xs + 1.0f - 4.0f);
+        right = juce::jmax (right, row[k].xs + 1.0f + row[k].width + 4.0f);
+    }
+    const ShapeClip rowClip (g, { left, by - 4.0f, right - left, noteH + 8.0f });
+    auto& path = scratch.path;
+
+    // Glows: the resting ones as one shape; a sounding note's is wider and stronger, a
+    // growing note's brighter.
+    path.clear();
+    for (size_t k = 0; k < count; ++k)
+        if (! row[k].sounding && row[k].appear >= 1.0f)
+            path.addRoundedRectangle (row[k].xs + 1.0f - 2.5f, by - 2.5f, juce::jmax (row[k].width + 5.0f, 0.0f), noteH + 5.0f, 4.0f);
+    if (! path.isEmpty())
+    {
+        g.setColour (withThemeAlpha (rowColour, 0.16f));
+        g.fillPath (path);
+    }
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto& d = row[k];
+        if (! d.sounding && d.appear >= 1.0f)
+            continue;
+        const float margin = d.sounding ? 4.0f : 2.5f;
+        g.setColour (withThemeAlpha (rowColour, d.sounding ? 0.45f : 0.4f));
+        g.fillRoundedRectangle (d.xs + 1.0f - margin, by - margin, juce::jmax (d.width + 2.0f * margin, 0.0f), noteH + 2.0f * margin, 4.0f);
+    }
+
+    // Bodies.
+    if (throughStrip)
+    {
+        fillBodiesThroughStrip (g, scratch, row, count, by, noteH, corner, rowColour, scale);
+    }
+    else
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto& d = row[k];
+            if (d.sounding || d.width <= 0.0f)
+                continue;
+            const float bx = d.xs + 1.0f;
+            g.setGradientFill (juce::ColourGradient (withThemeAlpha (rowColour, 0.55f + 0.45f * d.velocity), bx, 0.0f,
+                                                     withThemeAlpha (rowColour, 0.35f + 0.35f * d.velocity), bx + d.width, 0.0f, false));
+            g.fillRoundedRectangle (bx, by, d.width, noteH, corner);
+        }
+    }
+    g.setColour (juce::Colours::white);
+    for (size_t k = 0; k < count; ++k)
+        if (row[k].sounding && row[k].width > 0.0f)
+            g.fillRoundedRectangle (row[k].xs + 1.0f, by, row[k].width, noteH, corner);
+
+    g.setColour (juce::Colour (0x8cffffff));
+    for (size_t k = 0; k < count; ++k)
+        g.fillRect (row[k].xs + 2.0f, top + 1.2f, juce::jmax (row[k].width - 3.0f, 0.0f), 1.0f);
+
+    // A note just reached by the reveal flashes white, fading as it grows.
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto& d = row[k];
+        if (d.appear < 1.0f && d.width > 0.0f)
+        {
+            g.setColour (juce::Colour::fromFloatRGBA (1.0f, 1.0f, 1.0f, 1.0f - d.appear));
+            g.fillRoundedRectangle (d.xs + 1.0f, by, d.width, noteH, 3.0f);
+        }
+    }
+
+    path.clear();
+    for (size_t k = 0; k < count; ++k)
+        if (row[k].selected)
+            path.addRoundedRectangle (row[k].xs + 1.0f - 1.5f, by - 1.5f, juce::jmax (row[k].width + 3.0f, 0.0f), noteH + 3.0f, 4.0f);
+    if (! path.isEmpty())
+    {
+        g.setColour (juce::Colours::white);
+        g.strokePath (path, juce::PathStrokeType (1.6f));
+    }
+}
+
+// The shown notes row by row, lowest pitch first; within a row in list order.
+void paintNoteRows (juce::Graphics& g, const Content& c, NoteScratch& scratch, float h)
+{
+    auto& sorted = scratch.row;
+    sorted = scratch.draws;
+    std::sort (sorted.begin(), sorted.end(),
+               [] (const NoteDraw& a, const NoteDraw& b) { return a.pitch != b.pitch ? a.pitch < b.pitch : a.index < b.index; });
+
+    // The strip needs the software renderer's exact pixel grid; other renderers fill each
+    // body with its own gradient.
+    const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool throughStrip = software && scale > 0.0f && scale < 16.0f;
+
+    for (size_t first = 0; first < sorted.size();)
+    {
+        size_t last = first + 1;
+        while (last < sorted.size() && sorted[last].pitch == sorted[first].pitch)
+            ++last;
+        paintRow (g, c, scratch, sorted.data() + first, last - first, h, throughStrip, scale);
+        first = last;
+    }
+}
 } // namespace
 
 //==============================================================================
-void Content::paintPianoRoll (juce::Graphics& g)
+void paintRollBase (juce::Graphics& g, const Content& c, double bpm)
 {
-    const int low = pitchLow;
-    const int high = pitchHigh;
+    const int low = c.pitchLow;
+    const int high = c.pitchHigh;
     const float h = rowHeight (low, high);
 
     // 1, 2. Keyboard and rows.
@@ -58,13 +254,13 @@ void Content::paintPianoRoll (juce::Graphics& g)
     g.fillRect (60.0f, rollTop, 36.0f, rollHeight);
 
     const bool labelled = h >= 7.0f;
-    const auto labelFont = assets->monoFont (7.5f, 0.0f);
+    const auto labelFont = c.assets->monoFont (7.5f, 0.0f);
     for (int p = low; p < high; ++p)
     {
         const float y = rowTop (p, low, h);
-        const int c = ((p % 12) + 12) % 12;
+        const int pc = ((p % 12) + 12) % 12;
         juce::Colour row;
-        if (isBlackKey (c))
+        if (isBlackKey (pc))
         {
             g.setColour (juce::Colour (0xff0b0b0d));
             g.fillRect (60.0f, y + 0.5f, 22.0f, h - 1.0f);
@@ -72,7 +268,7 @@ void Content::paintPianoRoll (juce::Graphics& g)
         }
         else
         {
-            if (c == 4 || c == 11)
+            if (pc == 4 || pc == 11)
             {
                 g.setColour (juce::Colour (0x59000000));
                 g.fillRect (60.0f, y, 36.0f, 1.0f);
@@ -82,7 +278,7 @@ void Content::paintPianoRoll (juce::Graphics& g)
         g.setColour (row);
         g.fillRect (timeAxisLeft, y, timeAxisWidth, h);
 
-        if (c == 0)
+        if (pc == 0)
         {
             g.setColour (juce::Colour (0x73000000));
             g.fillRect (60.0f, y + h - 1.0f, 36.0f, 1.0f);
@@ -94,9 +290,9 @@ void Content::paintPianoRoll (juce::Graphics& g)
     }
 
     // 3. The beat grid, while a sample is loaded.
-    if (processor.audioNumSamples.load() > 0 && viewLength > 0.0)
+    const double viewStart = c.viewStart, viewLength = c.viewLength;
+    if (c.processor.audioNumSamples.load() > 0 && viewLength > 0.0)
     {
-        const double bpm = processor.getEffectiveBpm();
         const double s = 60.0 / bpm * 0.25;
         if (s > 0.0 && std::isfinite (s))
         {
@@ -114,6 +310,18 @@ void Content::paintPianoRoll (juce::Graphics& g)
             }
         }
     }
+}
+
+//==============================================================================
+void Content::paintPianoRoll (juce::Graphics& g)
+{
+    const int low = pitchLow;
+    const int high = pitchHigh;
+    const float h = rowHeight (low, high);
+
+    // 1 to 3, unless this frame took them from the cached base.
+    if (! rollBaseDrawn)
+        paintRollBase (g, *this, processor.getEffectiveBpm());
 
     // 4. Nothing to show before a result.
     if (revealClock < 0.0)
@@ -123,85 +331,56 @@ void Content::paintPianoRoll (juce::Graphics& g)
     const auto& shown = revealDone ? (notesMoved ? dragNotes : notes) : revealNotes;
     const bool playing = processor.playing.load();
     const double position = processor.playPosition.load();
-    const float noteH = h - 1.5f;
-    const float bodyCorner = juce::jmin (0.4f * noteH, 3.0f);
 
-    g.saveState();
-    g.reduceClipRegion (juce::Rectangle<int> (100, 352, 1140, 438));
+    auto& scratch = noteScratch();
+    auto& draws = scratch.draws;
+    draws.clear();
     for (int j = 0; j < (int) shown.size(); ++j)
     {
         const auto& note = shown[(size_t) j];
 
-        float appear = 1.0f;
-        bool selected = false;
+        NoteDraw d;
+        d.index = j;
         if (revealDone)
         {
-            selected = selection.count (j) > 0;
+            d.selected = selection.count (j) > 0;
         }
         else
         {
             const float r = j < (int) revealTimes.size() ? revealTimes[(size_t) j] : -1.0f;
             if (r < 0.0f)
-                continue;
-            appear = noteAppearance (revealClock, r);
+                continue; // not reached by the reveal yet
+            d.appear = noteAppearance (revealClock, r);
         }
 
         if (note.pitch < low || note.pitch >= high)
             continue;
-        const float xs = timeToX (note.start, viewStart, viewLength);
+        d.xs = timeToX (note.start, viewStart, viewLength);
         const float xe = timeToX (note.end, viewStart, viewLength);
-        if (xe < timeAxisLeft || xs > timeAxisLeft + timeAxisWidth)
+        if (xe < timeAxisLeft || d.xs > timeAxisLeft + timeAxisWidth)
             continue;
 
-        const float width = grownNoteWidth (appear, xs, xe);
-        const float top = rowTop (note.pitch, low, h);
-        const float bx = xs + 1.0f;
-        const float by = top + 0.7f;
-        const float t = rowColourPosition (note.pitch, low, high);
-        const bool sounding = playing && position >= note.start && position < note.end;
+        d.pitch = note.pitch;
+        d.velocity = note.velocity;
+        d.width = grownNoteWidth (d.appear, d.xs, xe);
+        d.sounding = playing && position >= note.start && position < note.end;
+        draws.push_back (d);
+    }
 
-        // Glow: wider and stronger while sounding, brighter while the note grows.
-        const float glowAlpha = sounding ? 0.45f : (appear < 1.0f ? 0.4f : 0.16f);
-        const float margin = sounding ? 4.0f : 2.5f;
-        const juce::Rectangle<float> glow (bx - margin, by - margin, juce::jmax (width + 2.0f * margin, 0.0f),
-                                           juce::jmax (noteH + 2.0f * margin, 0.0f));
-        {
-            // Everything but the velocity bar lies inside the glow.
-            const ShapeClip shapeClip (g, glow);
+    g.saveState();
+    g.reduceClipRegion (juce::Rectangle<int> (100, 352, 1140, 438));
+    paintNoteRows (g, *this, scratch, h);
 
-            g.setColour (themeColour (t, glowAlpha));
-            g.fillRoundedRectangle (glow, 4.0f);
-
-            if (width > 0.0f)
-            {
-                // Body: louder notes are more opaque, and every note fades towards its end.
-                if (sounding)
-                    g.setColour (juce::Colours::white);
-                else
-                    g.setGradientFill (juce::ColourGradient (themeColour (t, 0.55f + 0.45f * note.velocity), bx, 0.0f,
-                                                             themeColour (t, 0.35f + 0.35f * note.velocity), bx + width, 0.0f, false));
-                g.fillRoundedRectangle (bx, by, width, noteH, bodyCorner);
-            }
-
-            g.setColour (juce::Colour (0x8cffffff));
-            g.fillRect (xs + 2.0f, top + 1.2f, juce::jmax (width - 3.0f, 0.0f), 1.0f);
-
-            if (appear < 1.0f && width > 0.0f)
-            {
-                g.setColour (juce::Colour::fromFloatRGBA (1.0f, 1.0f, 1.0f, 1.0f - appear));
-                g.fillRoundedRectangle (bx, by, width, noteH, 3.0f);
-            }
-
-            if (selected)
-            {
-                g.setColour (juce::Colours::white);
-                g.drawRoundedRectangle (bx - 1.5f, by - 1.5f, juce::jmax (width + 3.0f, 0.0f), juce::jmax (noteH + 3.0f, 0.0f), 4.0f, 1.6f);
-            }
-        }
-
-        const float bar = velocityRange * note.velocity;
-        g.setColour (themeColour (t, 0.75f * appear));
-        g.fillRect (bx, velocityBase - bar, 3.0f, bar);
+    // Velocity bars stand in one band below all rows, so they keep the list's order.
+    auto& rowColours = scratch.rowColours;
+    rowColours.clear();
+    for (int p = low; p < high; ++p)
+        rowColours.push_back (themeColour (rowColourPosition (p, low, high), 1.0f));
+    for (const auto& d : draws)
+    {
+        const float bar = velocityRange * d.velocity;
+        g.setColour (withThemeAlpha (rowColours[(size_t) (d.pitch - low)], 0.75f * d.appear));
+        g.fillRect (d.xs + 1.0f, velocityBase - bar, 3.0f, bar);
     }
     g.restoreState();
 

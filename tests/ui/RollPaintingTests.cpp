@@ -323,6 +323,42 @@ TEST (RollPainting, GridMarksBarsBeatsAndSixteenthsWhileASampleIsLoaded)
     EXPECT_EQ (at (wide, 109.0f, y, 1.0f), at (wide, 112.0f, y, 1.0f)); // 109.5 would be a beat
 }
 
+// The keyboard, rows and grid come from a cached image while none of what they show changes;
+// after every change the frame must equal one whose cache was dropped first.
+TEST (RollPainting, CachedRollBaseFollowsEveryChangeItShows)
+{
+    EditorRig rig (1.0f);
+    auto& c = rig.content();
+    c.viewStart = 0.0;
+    c.viewLength = 12.0;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        { "sample loaded", [&] { rig.loadTone (12.0); } },
+        { "pitch window", [&] { c.pitchLow = 45; c.pitchHigh = 70; } },
+        { "view start", [&] { c.viewStart = 0.3; } },
+        { "view length", [&] { c.viewLength = 30.0; } },
+        { "tempo", [&] { rig.proc().bpmOverride = 97.0; } },
+        { "theme", [&] { c.setTheme (2); } },
+    };
+    for (float scale : mgtest::uiTestScales)
+    {
+        rig.render (scale);
+        for (const auto& change : changes)
+        {
+            change.second();
+            const auto image = rig.render (scale);
+            c.rollBaseCache = {};
+            const auto fresh = rig.render (scale);
+            int differing = 0;
+            for (int y = 0; y < image.getHeight(); y += 2)
+                for (int x = 0; x < image.getWidth(); x += 2)
+                    differing += image.getPixelAt (x, y) != fresh.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << change.first << " scale " << scale;
+        }
+        EXPECT_TRUE (c.rollBaseCache.isValid());
+        EXPECT_EQ (c.rollBaseCache.getWidth(), c.backgroundCache.getWidth());
+    }
+}
+
 TEST (RollPainting, NotesSitInTheirBoxesInTheThemeColourWithVelocityBars)
 {
     EditorRig rig (1.0f);
