@@ -1,0 +1,140 @@
+// The cost of one full frame of the editor's surface painted into a software image, as the
+// 60 Hz repaint draws it: a 90-second sample with 600 or 2,000 notes, at the scales 1.0 and
+// 1.5, once the notes are shown and half way through the reveal (sweep, particles, growing
+// notes). The background image is built before timing, as after the first frame. Run it
+// under a display (xvfb-run).
+#include "processor/MelograProcessor.h"
+#include "ui/Content.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
+namespace
+{
+constexpr double seconds = 90.0;
+constexpr double rate = 44100.0;
+
+// Notes spread over the 90 s on rising and falling pitches, overlapping in time.
+std::vector<mg::Note> notesOver90Seconds (int count)
+{
+    std::vector<mg::Note> notes;
+    for (int i = 0; i < count; ++i)
+    {
+        mg::Note n;
+        n.pitch = 48 + (i * 7) % 30;
+        n.start = i * (seconds - 1.0) / count;
+        n.end = n.start + 0.3 + 0.1 * (i % 5);
+        n.velocity = 0.5f + 0.05f * (float) (i % 9);
+        n.confidence = 0.9f;
+        notes.push_back (n);
+    }
+    return notes;
+}
+
+// A processor holding a 90 s sample with its waveform and a result with the notes.
+std::unique_ptr<MelograProcessor> makeProcessor (int noteCount)
+{
+    auto p = std::make_unique<MelograProcessor>();
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, (int) (seconds * rate));
+    sample->clear();
+    auto peaks = std::make_shared<std::vector<float>> ((size_t) (seconds * 22050.0 / 256.0));
+    for (size_t i = 0; i < peaks->size(); ++i)
+        (*peaks)[i] = 0.5f + 0.4f * (float) std::sin ((double) i * 0.05);
+
+    mg::Result r;
+    r.notes = notesOver90Seconds (noteCount);
+    r.bpm = 120.0;
+    r.valid = true;
+    auto result = std::make_shared<const mg::Result> (std::move (r));
+    {
+        const juce::SpinLock::ScopedLockType lock (p->dataLock);
+        p->audioBuffer = sample;
+        p->audioSampleRate = rate;
+        p->audioNumSamples = sample->getNumSamples();
+        p->waveform = peaks;
+        p->result = result;
+    }
+    p->setParameterValue ("quant", 0.0f);
+    p->setParameterValue ("clean", 0.0f);
+    return p;
+}
+
+// range(0): note count; range(1): scale in percent; revealing: half way through the reveal.
+void paintFrames (benchmark::State& state, bool revealing)
+{
+    auto processor = makeProcessor ((int) state.range (0));
+    mgui::Content content (*processor);
+
+    // A new generation with a result starts the reveal; the tick runs it to its middle, or
+    // to its end and beyond the flash.
+    processor->generation++;
+    const int ticks = revealing ? 120 : 300;
+    for (int i = 0; i < ticks; ++i)
+        content.tick (1.0 / 60.0);
+    content.viewStart = 0.0;
+    content.viewLength = seconds;
+
+    const float scale = (float) state.range (1) / 100.0f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1600.0f * scale), juce::roundToInt (1000.0f * scale), true);
+    const auto frame = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        content.paintEntireComponent (g, true);
+    };
+    frame(); // the background image
+
+    if (revealing ? content.revealDone || content.particles.empty() : ! content.revealDone)
+    {
+        state.SkipWithError ("the reveal is not where the benchmark wants it");
+        return;
+    }
+    for (auto _ : state)
+        frame();
+    state.counters["particles"] = (double) content.particles.size();
+}
+
+void BM_PaintShown (benchmark::State& state) { paintFrames (state, false); }
+BENCHMARK (BM_PaintShown)->Args ({ 600, 100 })->Args ({ 600, 150 })->Args ({ 2000, 100 })->Args ({ 2000, 150 })->Unit (benchmark::kMillisecond);
+
+void BM_PaintRevealing (benchmark::State& state) { paintFrames (state, true); }
+BENCHMARK (BM_PaintRevealing)->Args ({ 600, 100 })->Args ({ 600, 150 })->Args ({ 2000, 100 })->Args ({ 2000, 150 })->Unit (benchmark::kMillisecond);
+
+#if JUCE_LINUX
+// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
+// end the program on a harmless error.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+#endif
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The settings folder of the processor goes to a scratch home.
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-bench-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+#if JUCE_LINUX
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::fprintf (stderr, "bench_paint needs a display (xvfb-run)\n");
+        return 0;
+    }
+    XSetErrorHandler (ignoreXError);
+#endif
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    return 0;
+}
