@@ -432,8 +432,10 @@ void Content::paintParticles (juce::Graphics& g)
         const float a = juce::jmin (particle.age, 1.0f);
         const float t = rowColourPosition (note.pitch, pitchLow, pitchHigh);
 
-        // The halo bounds the core and the tail too.
-        const ShapeClip shapeClip (g, juce::Rectangle<float> (at.x - 6.0f, at.y - 14.0f * (1.0f - a) - 1.0f, 12.0f, 12.0f + 14.0f * (1.0f - a) + 1.0f));
+        // The halo and the tail above it bound everything the particle draws.
+        const float tailTop = at.y - 14.0f * (1.0f - a);
+        const ShapeClip shapeClip (g, juce::Rectangle<float>::leftTopRightBottom (at.x - 6.0f, juce::jmin (at.y - 6.0f, tailTop - 1.0f),
+                                                                                  at.x + 6.0f, at.y + 6.0f));
         g.setColour (themeColour (t, 0.35f * fade));
         g.fillEllipse (at.x - 6.0f, at.y - 6.0f, 12.0f, 12.0f);
         g.setColour (juce::Colour::fromFloatRGBA (1.0f, 1.0f, 1.0f, fade));

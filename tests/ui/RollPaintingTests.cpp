@@ -623,8 +623,12 @@ TEST (RollPainting, ParticlesFlyFromTheWaveformToTheirNotes)
             {
                 // The white core; its tail, drawn over it, tints at most half of it.
                 EXPECT_GT (minChannel (pixel), 150) << k.age << " scale " << scale;
-                // The halo, 5 units out, carries the theme.
-                EXPECT_GT (mgtest::channelDistance (at (image, k.centre.x + 4.5f, k.centre.y, scale), at (base, k.centre.x + 4.5f, k.centre.y, scale)), 10);
+                // The halo, 4.5 units out on every side, carries the theme.
+                for (auto offset : { juce::Point<float> (4.5f, 0.0f), juce::Point<float> (-4.5f, 0.0f), juce::Point<float> (0.0f, 4.5f), juce::Point<float> (0.0f, -4.5f) })
+                {
+                    const auto p = k.centre + offset;
+                    EXPECT_GT (mgtest::channelDistance (at (image, p.x, p.y, scale), at (base, p.x, p.y, scale)), 10) << k.age << " " << offset.toString();
+                }
             }
             else
             {
