@@ -23,8 +23,9 @@ Content::Content (MelograProcessor& p)
         const juce::SpinLock::ScopedLockType lock (processor.dataLock);
         historySample = processor.audioBuffer;
     }
-    if (processor.getResult() != nullptr)
+    if (const auto result = processor.getResult())
     {
+        generationResult = result;
         revealDone = true;
         revealClock = 10.0;
     }

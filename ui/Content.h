@@ -175,6 +175,11 @@ public:
     // The sample the processor's undo and redo stacks belong to: a new generation of the same
     // sample (decoded again) keeps the history, one of another sample empties it.
     std::weak_ptr<juce::AudioBuffer<float>> historySample;
+    // The result the last new generation showed. A generation that brings no other result (a
+    // failed analysis keeps the old one) shows it again at once instead of revealing it.
+    // (lastResult cannot tell: a tick between the result's arrival and the generation's step
+    // has already built notes from it.)
+    std::weak_ptr<const mg::Result> generationResult;
     // A digest of everything the painters show (except what moves with animTime) as the last
     // tick saw it: a tick repaints the whole surface only when it differs, else just the
     // parts that animate by themselves. lastTickRepaint is what the last tick repainted.

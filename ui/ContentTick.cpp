@@ -201,7 +201,8 @@ void Content::tick (double dt)
             const bool restored = processor.restoredDecode.exchange (false);
             // Notes already shown before (the result did not change, as after a failed
             // analysis) are not revealed again as if they were new.
-            const bool seenBefore = sameOwner (result, lastResult);
+            const bool seenBefore = sameOwner (result, generationResult);
+            generationResult = result;
             if (restored || seenBefore)
             {
                 revealDone = true;
@@ -215,6 +216,7 @@ void Content::tick (double dt)
         }
         else
         {
+            generationResult.reset();
             revealClock = -1.0;
             revealDone = false;
             revealNotes.clear();

@@ -426,6 +426,30 @@ TEST (Tick, AFailedAnalysisSaysWhyAndShowsTheOldNotesWithoutARevealAgain)
     EXPECT_EQ (c.notes.size(), 3u);
 }
 
+TEST (Tick, AResultSeenByATickBeforeItsGenerationIsStillRevealed)
+{
+    // The analysis thread stores its result and only then moves the generation on: a tick
+    // in between builds notes from the new result before it knows the generation.
+    TickRig rig;
+    auto& p = rig.proc();
+    auto& c = rig.content();
+    rig.loadTone (8.0);
+    rig.tick();
+
+    mg::Result r;
+    r.notes = threeNotes();
+    r.valid = true;
+    mgtest::installResult (p, std::move (r));
+    rig.tick();
+    EXPECT_EQ (c.notes.size(), 3u) << "the tick took the new result's notes";
+
+    p.generation++;
+    rig.tick();
+    EXPECT_FALSE (c.revealDone);
+    EXPECT_GE (c.revealClock, 0.0);
+    EXPECT_LT (c.revealClock, 1.0);
+}
+
 TEST (Tick, AFailedFirstAnalysisSaysWhyAndLeavesTheRollEmpty)
 {
     ScriptedAnalysis analysis;
