@@ -31,8 +31,10 @@ function(melogra_add_juce_library target)
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     if(MELOGRA_SANITIZE)
         # JUCE's FLAC reader shifts negative samples left: undefined before C++20, but what
-        # every compiler does. The check stays on for our own code.
-        target_compile_options(${target} PRIVATE -fno-sanitize=shift-base)
+        # every compiler does. Its GIF reader, which decodes JUCE's own built-in drag cursor,
+        # reads buffer[-2] of a member array on its first block (the bytes are overwritten
+        # before use). Both checks stay on for our own code.
+        target_compile_options(${target} PRIVATE -fno-sanitize=shift-base,array-bounds)
     endif()
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE

@@ -10,6 +10,13 @@
 
 #if MELOGRA_TEST_X_ERRORS
  #include <X11/Xlib.h>
+ #include <dlfcn.h>
+#endif
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define MELOGRA_TEST_ASAN 1
+ #endif
 #endif
 
 namespace
@@ -41,6 +48,17 @@ juce::File makeTemporaryHome()
 // a JUCEApplication): Xlib's default handler would end the process on a harmless one.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 int ignoreXIOError (Display*) { return 0; }
+
+// Mesa unloads its GL libraries when the last OpenGL context goes; LeakSanitizer then finds
+// the memory they keep for the rest of the process with no code left to name. Kept loaded,
+// that memory stays reachable from them, as in any process that uses OpenGL once.
+void keepOpenGLDriversLoaded()
+{
+ #if MELOGRA_TEST_ASAN
+    for (const char* name : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
+        dlopen (name, RTLD_NOW | RTLD_NODELETE);
+ #endif
+}
 #endif
 } // namespace
 
@@ -51,6 +69,7 @@ int main (int argc, char** argv)
 #if MELOGRA_TEST_X_ERRORS
     XSetErrorHandler (ignoreXError);
     XSetIOErrorHandler (ignoreXIOError);
+    keepOpenGLDriversLoaded();
 #endif
 
     int status = 0;

@@ -96,7 +96,9 @@ TEST_F (EditorWindow, TheOpeningScaleComesFromTheStateThenTheSizeFileThenTheDefa
         if (k.sizeText != nullptr)
             write ("size.txt", k.sizeText);
         auto rig = open (k.saved);
-        const auto what = k.saved.toString() + " / " + (k.sizeText != nullptr ? k.sizeText : "(none)");
+        // (JUCE's text form of a NaN double is undefined behaviour: name it here.)
+        const auto savedText = k.saved.isDouble() && std::isnan ((double) k.saved) ? juce::String ("NaN") : k.saved.toString();
+        const auto what = savedText + " / " + (k.sizeText != nullptr ? k.sizeText : "(none)");
         EXPECT_EQ (rig->ed().getWidth(), k.width) << what;
         EXPECT_EQ (rig->ed().getHeight(), k.height) << what;
 
