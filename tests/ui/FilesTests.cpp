@@ -651,7 +651,8 @@ struct XPointer
     bool available = false;
 };
 
-TEST (Files, TheMidiCardDragsOutToAnotherApplicationAsItsExportedFile)
+// Moves the X server's own pointer: its suite runs alone (tests/ui/CMakeLists.txt).
+TEST (RealPointer, TheMidiCardDragsOutToAnotherApplicationAsItsExportedFile)
 {
     XdndTarget target ({ 1000, 100, 240, 240 });
     XPointer pointer (target);

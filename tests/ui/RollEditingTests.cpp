@@ -394,7 +394,7 @@ TEST (RollEditing, DoubleClicksAddANoteOnEmptySpotsAndDeleteNotes)
         // The bottom row, 5.3 s: the sixteenth at or left of it is 5.25 s.
         roll.rig.doubleClick ({ 100.0f + 5.3f * roll.unitsPerSecond(), 728.0f });
         ASSERT_EQ (roll.notes().size(), 5u);
-        const auto& added = roll.notes()[4];
+        const auto added = roll.notes()[4]; // a copy: the next edit replaces the list
         EXPECT_EQ (added.pitch, 40);
         EXPECT_NEAR (added.start, 5.25, 1e-9);
         EXPECT_NEAR (added.end, 5.5, 1e-9);
