@@ -78,8 +78,12 @@ void Content::paint (juce::Graphics& g)
         const RollBaseKey key { backgroundScale, pitchLow, pitchHigh, viewStart, viewLength, bpm, processor.audioNumSamples.load() > 0 };
         if (rollBaseCache.isNull() || key != rollBaseKey)
         {
-            rollBaseCache = backgroundCache.createCopy();
+            // The image is reused while its size holds: a scroll or a zoom redraws it often.
+            if (rollBaseCache.getBounds() != backgroundCache.getBounds())
+                rollBaseCache = juce::Image (juce::Image::RGB, backgroundCache.getWidth(), backgroundCache.getHeight(), false,
+                                             juce::NativeImageType());
             juce::Graphics base (rollBaseCache);
+            base.drawImageAt (backgroundCache, 0, 0);
             base.addTransform (juce::AffineTransform::scale (backgroundScale));
             paintRollBase (base, *this, bpm);
             rollBaseKey = key;
