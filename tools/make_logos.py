@@ -62,17 +62,23 @@ def render(width, height, shapes):
 
 
 def qn_logo():
-    """A quarter note inside a ring: the studio mark."""
-    size = 256
-    cx, cy = size / 2, size / 2
-    ring = lambda x, y: 100 <= math.hypot(x - cx, y - cy) <= 118
-    head = lambda x, y: ((x - 112) * math.cos(0.45) + (y - 170) * math.sin(0.45)) ** 2 / 30 ** 2 \
-        + (-(x - 112) * math.sin(0.45) + (y - 170) * math.cos(0.45)) ** 2 / 21 ** 2 <= 1
-    stem = lambda x, y: 134 <= x <= 144 and 62 <= y <= 165
-    flag = lambda x, y: 144 <= x <= 176 and 62 <= y <= 62 + (x - 144) * 1.4 and y <= 100
+    """A quarter note inside a ring beside a short staff: the studio mark, a wide strip
+    (the header shows it 196 units wide beside its buttons, so its height stays small)."""
+    width, height = 392, 80
+    cx, cy = 40, 40
+    ring = lambda x, y: 30 <= math.hypot(x - cx, y - cy) <= 36
+    head = lambda x, y: ((x - 35) * math.cos(0.45) + (y - 52) * math.sin(0.45)) ** 2 / 9.5 ** 2 \
+        + (-(x - 35) * math.sin(0.45) + (y - 52) * math.cos(0.45)) ** 2 / 6.5 ** 2 <= 1
+    stem = lambda x, y: 41.5 <= x <= 44.5 and 20 <= y <= 51
+    flag = lambda x, y: 44.5 <= x <= 54 and 20 <= y <= 20 + (x - 44.5) * 1.4 and y <= 31
+    staff = lambda x, y: 92 <= x <= 380 and any(abs(y - line) <= 1.0 for line in (24, 32, 40, 48, 56))
+    notes = lambda x, y: any(((x - nx) / 6.5) ** 2 + ((y - ny) / 4.5) ** 2 <= 1
+                             for nx, ny in ((140, 48), (196, 40), (252, 32), (308, 40)))
     teal = (64, 214, 196)
     white = (240, 244, 248)
-    return size, size, render(size, size, [(ring, teal), (head, white), (stem, white), (flag, teal)])
+    grey = (96, 104, 116)
+    return width, height, render(width, height, [(staff, grey), (notes, teal), (ring, teal),
+                                                 (head, white), (stem, white), (flag, teal)])
 
 
 def ruvol_logo():
