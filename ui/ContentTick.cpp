@@ -249,8 +249,14 @@ void Content::tick (double dt)
             selection.clear();
             lastResult = result;
             lastSettings = settings;
-            notes = processor.buildNotes();
+            // One note build: the list just published is the one shown.
             processor.publishNotes();
+            std::shared_ptr<const std::vector<mg::Note>> published;
+            {
+                const juce::SpinLock::ScopedLockType lock (processor.dataLock);
+                published = processor.publishedNotes;
+            }
+            notes = published != nullptr ? *published : processor.buildNotes();
             if (revealDone)
                 fitPitchRange (notes);
         }
