@@ -1,7 +1,7 @@
-// Showing folders in the system's file browser. JUCE's own ways (File::startAsProcess,
-// File::revealToUser, Process::openDocument) go through /bin/sh on Linux with the path
-// pasted into the command line, so a folder named with "$(...)", backquotes or a quote would
-// run as a command. Here xdg-open gets the path as one argument of its own.
+// Showing folders in the system's file browser. JUCE's own ways of opening a file or folder
+// go through /bin/sh on Linux with the path pasted into the command line, so a folder named
+// with "$(...)", backquotes or a quote would run as a command. Here xdg-open gets the path as
+// one argument of its own, and elsewhere the system's file browser does.
 #include "ui/FileBrowser.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -115,7 +115,13 @@ int fileBrowserProcessesPending()
 
 bool openFolderInFileBrowser (const juce::File& folder)
 {
-    return folder.isDirectory() && folder.startAsProcess();
+   #if JUCE_WINDOWS
+    juce::ChildProcess explorer;
+    return folder.isDirectory() && explorer.start (juce::StringArray { "explorer.exe", folder.getFullPathName() }, 0);
+   #else
+    juce::ignoreUnused (folder);
+    return false;
+   #endif
 }
 
 int fileBrowserProcessesPending()
