@@ -2,6 +2,7 @@
 // windows across a 12 s view (one chip per bar) and across the whole sample (one per four
 // bars), and the strip painted into a software image when the names come from the cache
 // (every frame while nothing changes) and when an edit makes them be named again.
+#include "BenchSupport.h"
 #include "processor/MelograProcessor.h"
 #include "ui/ChordNaming.h"
 #include "ui/Content.h"
@@ -95,38 +96,28 @@ void BM_PaintChordStripAfterAnEdit (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PaintChordStripAfterAnEdit)->Arg (12)->Arg (90)->Unit (benchmark::kMicrosecond);
+
+// A sample's length and a result are all the strip asks of the processor.
+int prepareAndRun()
+{
+    MelograProcessor p;
+    mg::Result r;
+    r.notes = benchNotes();
+    r.bpm = 120.0;
+    r.valid = true;
+    {
+        const juce::SpinLock::ScopedLockType lock (p.dataLock);
+        p.result = std::make_shared<const mg::Result> (std::move (r));
+        p.audioNumSamples = (int) (sampleSeconds * 44100.0);
+    }
+    benchProcessor = &p;
+    mgbench::runBenchmarks();
+    benchProcessor = nullptr;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // The settings folder goes to a scratch home.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("melogra-chord-bench", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-
-        // A sample's length and a result are all the strip asks of the processor.
-        MelograProcessor p;
-        mg::Result r;
-        r.notes = benchNotes();
-        r.bpm = 120.0;
-        r.valid = true;
-        {
-            const juce::SpinLock::ScopedLockType lock (p.dataLock);
-            p.result = std::make_shared<const mg::Result> (std::move (r));
-            p.audioNumSamples = (int) (sampleSeconds * 44100.0);
-        }
-        benchProcessor = &p;
-
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        benchProcessor = nullptr;
-    }
-    home.deleteRecursively();
-    return 0;
+    return mgbench::runInScratchHome (argc, argv, prepareAndRun);
 }

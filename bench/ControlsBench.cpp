@@ -4,18 +4,8 @@
 // scales 1.0 and 1.5. Also the name's cut to fit before and after it is cached, and the
 // column while a knob's look changes on every frame (a drag). Run it under a display
 // (xvfb-run).
-#include "processor/MelograProcessor.h"
+#include "EditorBenchSupport.h"
 #include "ui/ControlTexts.h"
-#include "ui/Content.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-
-#if JUCE_LINUX
- #include <X11/Xlib.h>
-#endif
 
 namespace
 {
@@ -109,47 +99,23 @@ void BM_TransportPaint (benchmark::State& state)
 }
 BENCHMARK (BM_TransportPaint)->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
-#if JUCE_LINUX
-// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
-// end the program on a harmless error.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-#endif
+// A content without a window on the prepared sample, for the benchmarks.
+int prepareAndRun()
+{
+    MelograProcessor p;
+    prepare (p);
+    mgui::Content content (p);
+    content.notes = p.buildNotes();
+    benchProcessor = &p;
+    benchContent = &content;
+    mgbench::runBenchmarks();
+    benchContent = nullptr;
+    benchProcessor = nullptr;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // The settings folder of the processor goes to a scratch home.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-#if JUCE_LINUX
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        std::fprintf (stderr, "bench_controls needs a display (xvfb-run)\n");
-        return 0;
-    }
-    XSetErrorHandler (ignoreXError);
-#endif
-
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-
-        MelograProcessor p;
-        prepare (p);
-        mgui::Content content (p);
-        content.notes = p.buildNotes();
-        benchProcessor = &p;
-        benchContent = &content;
-
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-
-        benchContent = nullptr;
-        benchProcessor = nullptr;
-    }
-    return 0;
+    return mgbench::runWithDisplay (argc, argv, "bench_controls", prepareAndRun);
 }

@@ -4,68 +4,23 @@
 // change), then the editor's next tick, which sees the new settings, rebuilds the notes from
 // the analysis, publishes them to the preview and asks for a repaint. Measured per knob, with
 // every event moving the knob between two values that give different settings.
-#include "processor/MelograProcessor.h"
-#include "ui/Content.h"
+#include "EditorBenchSupport.h"
 #include "ui/Layout.h"
-#include "ui/MelograEditor.h"
-
-#include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cstdio>
-#include <cstdlib>
-
-#if JUCE_LINUX
- #include <X11/Xlib.h>
-#endif
 
 namespace
 {
-constexpr double seconds = 90.0;
-constexpr double rate = 44100.0;
-
-MelograProcessor* benchProcessor = nullptr; // made and destroyed by main, inside JUCE's lifetime
-MelograEditor* benchEditor = nullptr;
+using mgbench::benchEditor;
+using mgbench::benchProcessor;
+mgbench::WindowMouse mouse;
 
 const char* const knobIds[4] = { "sens", "quant", "minnote", "human" };
 
-// 90 s of stereo 44.1 kHz music: the rendered chords and melody one after the other, repeated,
-// written as a WAV file for the processor to load.
+// 90 s of music written as a WAV file for the processor to load.
 juce::File ninetySecondWav()
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    juce::AudioBuffer<float> out (2, (int) (seconds * rate));
-    out.clear();
-    std::vector<juce::AudioBuffer<float>> pieces;
-    for (const char* name : { "chords.wav", "melody.wav" })
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
-            juce::File (MELOGRA_SOURCE_DIR "/tests/transcription/fixtures/").getChildFile (name)));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> piece ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&piece, 0, piece.getNumSamples(), 0, true, true);
-        // Index stepping is resampling enough for music-like content.
-        const double step = reader->sampleRate / rate;
-        juce::AudioBuffer<float> at44 (1, (int) (piece.getNumSamples() / step));
-        for (int i = 0; i < at44.getNumSamples(); ++i)
-            at44.setSample (0, i, piece.getSample (0, (int) (i * step)));
-        pieces.push_back (std::move (at44));
-    }
-    for (int at = 0, k = 0; at < out.getNumSamples(); ++k)
-    {
-        const auto& piece = pieces[(size_t) (k % 2)];
-        const int n = std::min (piece.getNumSamples(), out.getNumSamples() - at);
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, at, piece, 0, 0, n);
-        at += n;
-    }
-
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("ninety.wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (out, 0, out.getNumSamples()))
+    const auto file = mgbench::scratchFolder().getChildFile ("ninety.wav");
+    const auto audio = mgbench::ninetySecondsOfMusic();
+    if (audio.getNumSamples() == 0 || ! mgbench::writeWav (audio, mgbench::musicRate, file))
         return {};
     return file;
 }
@@ -91,23 +46,7 @@ bool decode (MelograProcessor& p)
 
 mgui::Content& content() { return benchEditor->getContent(); }
 
-#if JUCE_LINUX
-// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
-// end the program on a harmless error.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-#endif
-
-juce::int64 eventTime = 0;
-
-void sendMouse (juce::Point<float> design, bool buttonDown)
-{
-    auto& c = content();
-    const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-    juce::ModifierKeys::currentModifiers = mods;
-    benchEditor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, benchEditor->getLocalPoint (&c, design),
-                                              mods, juce::MouseInputSource::defaultPressure,
-                                              juce::MouseInputSource::defaultOrientation, eventTime += 10);
-}
+void sendMouse (juce::Point<float> design, bool buttonDown) { mouse.send (*benchEditor, design, buttonDown); }
 
 // A press on knob k with the button held; the events then move between the press point and
 // 60 units above it (0.3 of the knob's range, a new value of every knob).
@@ -117,7 +56,7 @@ juce::Point<float> pressKnob (int k)
     p.parameters.getParameter (knobIds[k])->setValueNotifyingHost (0.3f);
     content().tick (1.0 / 60.0);
     const auto centre = mgui::knobCentre (k);
-    eventTime += 1000;
+    mouse.pause();
     sendMouse (centre, false);
     sendMouse (centre, true);
     return centre;
@@ -192,53 +131,9 @@ BENCHMARK (BM_BuildNotesAfterAKnobMove)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // The settings folder of the processor goes to a scratch home.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-knob-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-#if JUCE_LINUX
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        std::fprintf (stderr, "bench_knob opens a window: run it under a display (xvfb-run)\n");
-        return 0;
-    }
-    XSetErrorHandler (ignoreXError);
-#endif
-
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-
-        MelograProcessor p;
-        if (! decode (p))
-        {
-            std::fprintf (stderr, "the 90 s sample could not be loaded and decoded\n");
-            return 1;
-        }
-        std::unique_ptr<MelograEditor> editor (dynamic_cast<MelograEditor*> (p.createEditorIfNeeded()));
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->stopTimer(); // the benchmark gives the ticks itself
-        benchProcessor = &p;
-        benchEditor = editor.get();
-        editor->getContent().tick (1.0 / 60.0);
-        if (editor->getContent().notes.empty() || ! editor->getContent().revealDone)
-        {
-            std::fprintf (stderr, "the editor does not show the decoded notes\n");
-            return 1;
-        }
-
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-
-        benchEditor = nullptr;
-        benchProcessor = nullptr;
-        p.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-    home.deleteRecursively();
-    return 0;
+    return mgbench::runOnEditor (
+        argc, argv, "bench_knob",
+        [] (MelograProcessor& p) { return decode (p) ? juce::String() : "the 90 s sample could not be loaded and decoded"; },
+        [] (const mgui::Content& c)
+        { return c.notes.empty() || ! c.revealDone ? "the editor does not show the decoded notes" : juce::String(); });
 }

@@ -3,40 +3,14 @@
 // 1.5, once the notes are shown and half way through the reveal (sweep, particles, growing
 // notes). The background image is built before timing, as after the first frame. Run it
 // under a display (xvfb-run).
-#include "processor/MelograProcessor.h"
-#include "ui/Content.h"
-
-#include <benchmark/benchmark.h>
+#include "EditorBenchSupport.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#if JUCE_LINUX
- #include <X11/Xlib.h>
-#endif
 
 namespace
 {
-constexpr double seconds = 90.0;
-constexpr double rate = 44100.0;
-
-// Notes spread over the 90 s on rising and falling pitches, overlapping in time.
-std::vector<mg::Note> notesOver90Seconds (int count)
-{
-    std::vector<mg::Note> notes;
-    for (int i = 0; i < count; ++i)
-    {
-        mg::Note n;
-        n.pitch = 48 + (i * 7) % 30;
-        n.start = i * (seconds - 1.0) / count;
-        n.end = n.start + 0.3 + 0.1 * (i % 5);
-        n.velocity = 0.5f + 0.05f * (float) (i % 9);
-        n.confidence = 0.9f;
-        notes.push_back (n);
-    }
-    return notes;
-}
+constexpr double seconds = mgbench::musicSeconds;
+constexpr double rate = mgbench::musicRate;
 
 // A processor holding a 90 s sample with its waveform and a result with the notes.
 std::unique_ptr<MelograProcessor> makeProcessor (int noteCount)
@@ -49,7 +23,7 @@ std::unique_ptr<MelograProcessor> makeProcessor (int noteCount)
         (*peaks)[i] = 0.5f + 0.4f * (float) std::sin ((double) i * 0.05);
 
     mg::Result r;
-    r.notes = notesOver90Seconds (noteCount);
+    r.notes = mgbench::notesOver90Seconds (noteCount);
     r.bpm = 120.0;
     r.valid = true;
     auto result = std::make_shared<const mg::Result> (std::move (r));
@@ -106,35 +80,9 @@ BENCHMARK (BM_PaintShown)->Args ({ 600, 100 })->Args ({ 600, 150 })->Args ({ 200
 
 void BM_PaintRevealing (benchmark::State& state) { paintFrames (state, true); }
 BENCHMARK (BM_PaintRevealing)->Args ({ 600, 100 })->Args ({ 600, 150 })->Args ({ 2000, 100 })->Args ({ 2000, 150 })->Unit (benchmark::kMillisecond);
-
-#if JUCE_LINUX
-// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
-// end the program on a harmless error.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-#endif
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // The settings folder of the processor goes to a scratch home.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-#if JUCE_LINUX
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        std::fprintf (stderr, "bench_paint needs a display (xvfb-run)\n");
-        return 0;
-    }
-    XSetErrorHandler (ignoreXError);
-#endif
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return 0;
+    return mgbench::runWithDisplay (argc, argv, "bench_paint");
 }

@@ -1,6 +1,7 @@
 // The audio thread's cost: processBlock with the sample and 32 sounding voices, per block of
 // 512 samples at 48 kHz (a block lasts 10.7 ms). And the message-thread work around a state
 // or an export: building and writing a MIDI file, saving and reading an edited state.
+#include "BenchSupport.h"
 #include "processor/EditsString.h"
 #include "processor/MelograProcessor.h"
 #include "transcription/MidiFileBuilder.h"
@@ -99,22 +100,18 @@ void BM_EditsToString (benchmark::State& state)
         benchmark::DoNotOptimize (mg::editsToString (notes).length());
 }
 BENCHMARK (BM_EditsToString)->Arg (5000)->Unit (benchmark::kMillisecond);
+
+int prepareAndRun()
+{
+    MelograProcessor p;
+    benchProcessor = &p;
+    mgbench::runBenchmarks();
+    benchProcessor = nullptr;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // The settings folder of the processor goes to a scratch home.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    const juce::ScopedJuceInitialiser_GUI juce;
-    {
-        MelograProcessor p;
-        benchProcessor = &p;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        benchProcessor = nullptr;
-    }
-    return 0;
+    return mgbench::runInScratchHome (argc, argv, prepareAndRun);
 }

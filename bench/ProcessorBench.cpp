@@ -2,6 +2,7 @@
 // analysed result (default settings and every mode, with the clean-up and chord sweeps on
 // their own), and loading a 90-second stereo 44.1 kHz WAV and MP3 (with the waveform scan
 // that runs under the lock on its own).
+#include "BenchSupport.h"
 #include "processor/MelograProcessor.h"
 #include "processor/NoteShaping.h"
 #include "processor/WaveformOverview.h"
@@ -14,66 +15,23 @@
 
 namespace
 {
-constexpr double seconds = 90.0;
-constexpr double rate = 44100.0;
+constexpr double rate = mgbench::musicRate;
 
-juce::File benchFolder()
-{
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("melogra-bench", "", false);
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
-}
-
-// 90 s of stereo 44.1 kHz: the rendered chords and melody one after the other, repeated.
+// 90 s of stereo 44.1 kHz music; the program ends if the fixtures cannot be read.
 juce::AudioBuffer<float> ninetySeconds()
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    juce::AudioBuffer<float> out (2, (int) (seconds * rate));
-    out.clear();
-    std::vector<juce::AudioBuffer<float>> pieces;
-    for (const char* name : { "chords.wav", "melody.wav" })
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
-            juce::File (MELOGRA_SOURCE_DIR "/tests/transcription/fixtures/").getChildFile (name)));
-        if (reader == nullptr)
-        {
-            std::fprintf (stderr, "tests/transcription/fixtures/%s could not be read\n", name);
-            std::exit (1);
-        }
-        // Resampled by plain index stepping: the benchmark only needs music-like content.
-        juce::AudioBuffer<float> piece ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&piece, 0, piece.getNumSamples(), 0, true, true);
-        const double step = reader->sampleRate / rate;
-        juce::AudioBuffer<float> at44 (1, (int) (piece.getNumSamples() / step));
-        for (int i = 0; i < at44.getNumSamples(); ++i)
-            at44.setSample (0, i, piece.getSample (0, (int) (i * step)));
-        pieces.push_back (std::move (at44));
-    }
-    for (int at = 0, k = 0; at < out.getNumSamples(); ++k)
-    {
-        const auto& piece = pieces[(size_t) (k % 2)];
-        const int n = std::min (piece.getNumSamples(), out.getNumSamples() - at);
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, at, piece, 0, 0, n);
-        at += n;
-    }
-    return out;
+    auto audio = mgbench::ninetySecondsOfMusic();
+    if (audio.getNumSamples() == 0)
+        std::exit (1);
+    return audio;
 }
 
 const juce::File& wavFile()
 {
     static const juce::File file = []
     {
-        const auto f = benchFolder().getChildFile ("ninety.wav");
-        const auto audio = ninetySeconds();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (f.createOutputStream().release(), rate, 2, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        const auto f = mgbench::scratchFolder().getChildFile ("ninety.wav");
+        mgbench::writeWav (ninetySeconds(), rate, f);
         return f;
     }();
     return file;
@@ -83,7 +41,7 @@ const juce::File& mp3File()
 {
     static const juce::File file = []
     {
-        const auto f = benchFolder().getChildFile ("ninety.mp3");
+        const auto f = mgbench::scratchFolder().getChildFile ("ninety.mp3");
         const auto command = "lame --quiet -b 192 '" + wavFile().getFullPathName() + "' '" + f.getFullPathName() + "'";
         if (std::system (command.toRawUTF8()) != 0)
             f.deleteFile();
@@ -230,20 +188,5 @@ BENCHMARK (BM_WaveformScan90sStereo)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // The settings folder (recent-files list) goes to a temporary home.
-    const auto home = benchFolder().getChildFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    int status = 0;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    benchFolder().deleteRecursively();
-    return status;
+    return mgbench::runInScratchHome (argc, argv);
 }

@@ -2,45 +2,23 @@
 // under a display, e.g. xvfb-run): a tick in which nothing changed (the common case, repaint
 // request included), a tick of the reveal (sweep test of every note, particles in flight),
 // and a tick after a settings change (rebuild and publish of the notes).
-#include "processor/MelograProcessor.h"
-#include "ui/Content.h"
-#include "ui/MelograEditor.h"
-
-#include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "EditorBenchSupport.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#if JUCE_LINUX
- #include <X11/Xlib.h>
-#endif
 
 namespace
 {
 constexpr int noteCount = 600;
 constexpr double sampleSeconds = 90.0;
 
-MelograProcessor* benchProcessor = nullptr; // made and destroyed by main, inside JUCE's lifetime
-MelograEditor* benchEditor = nullptr;
-
-juce::File benchFolder()
-{
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("melogra-tick-bench", "", false);
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
-}
+using mgbench::benchEditor;
+using mgbench::benchProcessor;
 
 // A 90 s stereo tone, loaded through the processor, with a result of 600 notes installed.
 bool prepareSample (MelograProcessor& p)
 {
     const double rate = 44100.0;
-    const auto file = benchFolder().getChildFile ("tone.wav");
+    const auto file = mgbench::scratchFolder().getChildFile ("tone.wav");
     juce::AudioBuffer<float> buffer (2, (int) (sampleSeconds * rate));
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -48,13 +26,7 @@ bool prepareSample (MelograProcessor& p)
         buffer.setSample (0, i, v);
         buffer.setSample (1, i, v);
     }
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
-            return false;
-    }
-    if (p.loadAudioFile (file).isNotEmpty())
+    if (! mgbench::writeWav (buffer, rate, file) || p.loadAudioFile (file).isNotEmpty())
         return false;
 
     mg::Result r;
@@ -81,12 +53,6 @@ bool prepareSample (MelograProcessor& p)
 }
 
 mgui::Content& content() { return benchEditor->getContent(); }
-
-#if JUCE_LINUX
-// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
-// end the program on a harmless error.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-#endif
 
 void BM_TickNothingChanged (benchmark::State& state)
 {
@@ -140,49 +106,6 @@ BENCHMARK (BM_TickAfterASettingsChange)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    // The settings folder goes to a scratch home.
-    const auto home = benchFolder().getChildFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-#if JUCE_LINUX
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        std::fprintf (stderr, "bench_tick opens a window: run it under a display (xvfb-run)\n");
-        return 0;
-    }
-    XSetErrorHandler (ignoreXError);
-#endif
-
-    int status = 0;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-
-        MelograProcessor p;
-        if (! prepareSample (p))
-        {
-            std::fprintf (stderr, "the benchmark's sample could not be prepared\n");
-            return 1;
-        }
-        std::unique_ptr<MelograEditor> editor (dynamic_cast<MelograEditor*> (p.createEditorIfNeeded()));
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->stopTimer(); // ticks come from the benchmark only
-        benchProcessor = &p;
-        benchEditor = editor.get();
-        editor->getContent().tick (1.0 / 60.0);
-
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-
-        benchEditor = nullptr;
-        benchProcessor = nullptr;
-        p.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-    benchFolder().deleteRecursively();
-    return status;
+    return mgbench::runOnEditor (argc, argv, "bench_tick", [] (MelograProcessor& p)
+                                 { return prepareSample (p) ? juce::String() : "the benchmark's sample could not be prepared"; });
 }

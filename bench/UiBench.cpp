@@ -4,46 +4,20 @@
 // stale-gesture check, the copy of the notes and the moved selection, a hit test as the
 // cursor makes it, the repaint request), and one commit of a moved list (the processor's
 // sort, undo push and publish, the notes read back and the selection found in them).
-#include "processor/MelograProcessor.h"
-#include "ui/Content.h"
-#include "ui/MelograEditor.h"
-
-#include <benchmark/benchmark.h>
+#include "EditorBenchSupport.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#if JUCE_LINUX
- #include <X11/Xlib.h>
-#endif
 
 namespace
 {
-constexpr double seconds = 90.0;
-constexpr double rate = 44100.0;
+constexpr double seconds = mgbench::musicSeconds;
+constexpr double rate = mgbench::musicRate;
 constexpr int noteCount = 600;
 constexpr int selectedCount = 50;
 
-MelograProcessor* benchProcessor = nullptr; // made and destroyed by main, inside JUCE's lifetime
-MelograEditor* benchEditor = nullptr;
-
-// 600 notes spread over 90 s, overlapping in time on rising and falling pitches.
-std::vector<mg::Note> ninetySecondsOfNotes()
-{
-    std::vector<mg::Note> notes;
-    for (int i = 0; i < noteCount; ++i)
-    {
-        mg::Note n;
-        n.pitch = 48 + (i * 7) % 30;
-        n.start = i * (seconds - 1.0) / noteCount;
-        n.end = n.start + 0.3 + 0.1 * (i % 5);
-        n.velocity = 0.5f + 0.05f * (float) (i % 9);
-        n.confidence = 0.9f;
-        notes.push_back (n);
-    }
-    return notes;
-}
+using mgbench::benchEditor;
+using mgbench::benchProcessor;
+mgbench::WindowMouse mouse;
 
 // The processor holds a 90 s sample and a result with the notes, shown at once.
 void prepareSample (MelograProcessor& p)
@@ -54,7 +28,7 @@ void prepareSample (MelograProcessor& p)
             sample->setSample (ch, i, 0.1f * (float) std::sin (i * 0.01));
 
     mg::Result r;
-    r.notes = ninetySecondsOfNotes();
+    r.notes = mgbench::notesOver90Seconds (noteCount);
     r.bpm = 120.0;
     r.valid = true;
     auto result = std::make_shared<const mg::Result> (std::move (r));
@@ -89,32 +63,14 @@ void resetRoll()
         c.selection.insert (i * (noteCount / selectedCount));
 }
 
-#if JUCE_LINUX
-// JUCE installs an X error handler only inside a JUCEApplication; Xlib's default one would
-// end the program on a harmless error.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-#endif
-
-// Mouse events as the window system gives them to the editor's window, at design points.
-juce::int64 eventTime = 0;
-
-void sendMouse (juce::Point<float> design, bool buttonDown)
-{
-    auto& c = content();
-    auto* peer = benchEditor->getPeer();
-    const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-    juce::ModifierKeys::currentModifiers = mods;
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, benchEditor->getLocalPoint (&c, design), mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            eventTime += 10);
-}
+void sendMouse (juce::Point<float> design, bool buttonDown) { mouse.send (*benchEditor, design, buttonDown); }
 
 void BM_NoteDragEvent (benchmark::State& state)
 {
     resetRoll();
     auto& c = content();
     const auto press = c.noteBounds (c.notes[(size_t) *c.selection.begin()]).getCentre();
-    eventTime += 1000;
+    mouse.pause();
     sendMouse (press, false);
     sendMouse (press, true);
     if (c.dragMode != 1)
@@ -172,48 +128,16 @@ BENCHMARK (BM_CommitMovedNotes)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    // The settings folder of the processor goes to a scratch home.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("melogra-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-#if JUCE_LINUX
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        std::fprintf (stderr, "bench_ui opens a window: run it under a display (xvfb-run)\n");
-        return 0;
-    }
-    XSetErrorHandler (ignoreXError);
-#endif
-
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-
-        MelograProcessor p;
-        prepareSample (p);
-        std::unique_ptr<MelograEditor> editor (dynamic_cast<MelograEditor*> (p.createEditorIfNeeded()));
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->stopTimer(); // no ticks between the events measured
-        benchProcessor = &p;
-        benchEditor = editor.get();
-        editor->getContent().tick (1.0 / 60.0);
-        if (editor->getContent().notes.size() != (size_t) noteCount || ! editor->getContent().revealDone)
+    return mgbench::runOnEditor (
+        argc, argv, "bench_ui",
+        [] (MelograProcessor& p)
         {
-            std::fprintf (stderr, "the editor does not show the %d notes\n", noteCount);
-            return 1;
-        }
-
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-
-        benchEditor = nullptr;
-        benchProcessor = nullptr;
-        p.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-    return 0;
+            prepareSample (p);
+            return juce::String();
+        },
+        [] (const mgui::Content& c)
+        {
+            return c.notes.size() != (size_t) noteCount || ! c.revealDone ? "the editor does not show the " + juce::String (noteCount) + " notes"
+                                                                          : juce::String();
+        });
 }
