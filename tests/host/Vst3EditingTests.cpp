@@ -5,6 +5,7 @@
 // independent reader (mido) reads back.
 #include "HostState.h"
 #include "HostedPlugin.h"
+#include "MidoReader.h"
 
 #include <gtest/gtest.h>
 
@@ -229,38 +230,6 @@ void expectNotes (const std::vector<SavedNote>& actual, const std::vector<SavedN
     }
 }
 
-// The notes of a MIDI file as mido reads them: (pitch, start tick, end tick, velocity).
-juce::var readWithMido (const juce::File& file, juce::String& problem)
-{
-    const juce::File python ("/usr/bin/python3");
-    juce::ChildProcess check;
-    if (! python.existsAsFile() || ! check.start (juce::StringArray { python.getFullPathName(), "-c", "import mido" }))
-    {
-        problem = "/usr/bin/python3 is not installed";
-        return {};
-    }
-    check.readAllProcessOutput();
-    if (check.getExitCode() != 0)
-    {
-        problem = "python3-mido is not installed";
-        return {};
-    }
-    const auto script = juce::File (MELOGRA_SOURCE_DIR).getChildFile ("tests/processor/read_midi_with_mido.py");
-    juce::ChildProcess reader;
-    if (! reader.start (juce::StringArray { python.getFullPathName(), script.getFullPathName(), file.getFullPathName() }))
-    {
-        problem = "the reader does not start";
-        return {};
-    }
-    const auto output = reader.readAllProcessOutput();
-    if (reader.getExitCode() != 0)
-    {
-        problem = "mido could not read the file: " + output;
-        return {};
-    }
-    return juce::JSON::parse (output);
-}
-
 juce::File midiFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("QN-STUDIO/MELOGRA/MIDI");
@@ -361,7 +330,7 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
     ASSERT_TRUE (pumpUntil ([&] { return exported.existsAsFile(); }, 5000)) << exported.getFullPathName();
 
     juce::String problem;
-    const auto read = readWithMido (exported, problem);
+    const auto read = mgtest::readWithMido (exported, problem);
     if (problem.isNotEmpty())
         GTEST_SKIP() << problem;
     ASSERT_TRUE (read.isObject());

@@ -1,5 +1,6 @@
 // MIDI export: where the file goes, what it is called, that it is replaced atomically, and
 // that an independent reader (mido) finds in it what was exported.
+#include "MidoReader.h"
 #include "TestNotes.h"
 #include "processor/MelograProcessor.h"
 #include "processor/SettingsFolder.h"
@@ -22,46 +23,6 @@ int filesIn (const juce::File& folder)
 {
     return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*")
            + folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*");
-}
-
-// Runs the mido reader on a file; an empty var when python3 or mido is missing.
-juce::var readWithMido (const juce::File& file, juce::String& problem)
-{
-    const juce::File python ("/usr/bin/python3");
-    if (! python.existsAsFile())
-    {
-        problem = "/usr/bin/python3 is not installed";
-        return {};
-    }
-    {
-        juce::ChildProcess check;
-        if (! check.start (juce::StringArray { python.getFullPathName(), "-c", "import mido" }))
-        {
-            problem = "python3 does not start";
-            return {};
-        }
-        check.readAllProcessOutput();
-        if (check.getExitCode() != 0)
-        {
-            problem = "python3-mido is not installed";
-            return {};
-        }
-    }
-
-    const auto script = juce::File (MELOGRA_SOURCE_DIR).getChildFile ("tests/processor/read_midi_with_mido.py");
-    juce::ChildProcess reader;
-    if (! reader.start (juce::StringArray { python.getFullPathName(), script.getFullPathName(), file.getFullPathName() }))
-    {
-        problem = "the reader does not start";
-        return {};
-    }
-    const auto output = reader.readAllProcessOutput();
-    if (reader.getExitCode() != 0)
-    {
-        ADD_FAILURE() << "mido could not read " << file.getFullPathName() << ": " << output;
-        return {};
-    }
-    return juce::JSON::parse (output);
 }
 
 TEST (MidiExport, FileNameTable)
@@ -195,7 +156,7 @@ TEST (MidiExport, IndependentReaderFindsTempoMeterNameAndNotes)
     ASSERT_TRUE (file.existsAsFile());
 
     juce::String problem;
-    const auto read = readWithMido (file, problem);
+    const auto read = mgtest::readWithMido (file, problem);
     if (read.isVoid())
     {
         if (problem.isNotEmpty())

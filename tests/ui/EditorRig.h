@@ -104,6 +104,15 @@ public:
     // A design-canvas point in the window's coordinates.
     juce::Point<float> toPeer (juce::Point<float> design) { return editor->getLocalPoint (&content(), design); }
 
+    // A drag of files at a design point as the window system describes it to the peer.
+    juce::ComponentPeer::DragInfo fileDrag (const juce::StringArray& files, juce::Point<float> design)
+    {
+        juce::ComponentPeer::DragInfo info;
+        info.files = files;
+        info.position = toPeer (design).roundToInt();
+        return info;
+    }
+
     //==============================================================================
     // Pointer. Each separate action moves the event clock on by a second, so that two
     // presses never count as a double-click unless doubleClick asks for one.

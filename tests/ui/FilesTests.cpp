@@ -49,18 +49,13 @@ juce::File loadedFile (MelograProcessor& p)
 // Drags files over the editor at a design point and drops them, as the window system would.
 bool dragOver (EditorRig& rig, const juce::StringArray& files, juce::Point<float> at)
 {
-    juce::ComponentPeer::DragInfo info;
-    info.files = files;
-    info.position = rig.toPeer (at).roundToInt();
-    return rig.peer().handleDragMove (info);
+    return rig.peer().handleDragMove (rig.fileDrag (files, at));
 }
 
 // A drop nobody takes ends the drag session as the window system would, with an exit.
 void dropOn (EditorRig& rig, const juce::StringArray& files, juce::Point<float> at)
 {
-    juce::ComponentPeer::DragInfo info;
-    info.files = files;
-    info.position = rig.toPeer (at).roundToInt();
+    const auto info = rig.fileDrag (files, at);
     rig.peer().handleDragMove (info);
     if (! rig.peer().handleDragDrop (info))
         rig.peer().handleDragExit (info);

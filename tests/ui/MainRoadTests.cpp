@@ -5,6 +5,7 @@
 // own save dialog, then read back by an independent reader (mido).
 #include "EditorRig.h"
 #include "FileUiTestSupport.h"
+#include "MidoReader.h"
 #include "PaintProbe.h"
 #include "processor/SettingsFolder.h"
 #include "ui/ControlTexts.h"
@@ -62,9 +63,7 @@ std::shared_ptr<const std::vector<mg::Note>> publishedList (MelograProcessor& p)
 // Drags files over the editor at a design point and drops them, as the window system does.
 bool dropFiles (EditorRig& rig, const juce::StringArray& files, juce::Point<float> at)
 {
-    juce::ComponentPeer::DragInfo info;
-    info.files = files;
-    info.position = rig.toPeer (at).roundToInt();
+    const auto info = rig.fileDrag (files, at);
     if (! rig.peer().handleDragMove (info))
         return false;
     return rig.peer().handleDragDrop (info);
@@ -91,38 +90,6 @@ void expectHeaderShows (mgui::Content& c, const mgtest::PaintProbe& header, juce
     const float shown = inkDifference (header, area, text, x, font, colour);
     const float wrong = inkDifference (header, area, other, x, font, colour);
     EXPECT_LT (shown, 0.1f * wrong) << "\"" << text << "\" against \"" << other << "\"";
-}
-
-// Runs the mido reader on a MIDI file; a void var (and why) when python3 or mido is missing.
-juce::var readWithMido (const juce::File& file, juce::String& problem)
-{
-    const juce::File python ("/usr/bin/python3");
-    juce::ChildProcess check;
-    if (! python.existsAsFile() || ! check.start (juce::StringArray { python.getFullPathName(), "-c", "import mido" }))
-    {
-        problem = "/usr/bin/python3 is not installed";
-        return {};
-    }
-    check.readAllProcessOutput();
-    if (check.getExitCode() != 0)
-    {
-        problem = "python3-mido is not installed";
-        return {};
-    }
-    const auto script = juce::File (MELOGRA_SOURCE_DIR).getChildFile ("tests/processor/read_midi_with_mido.py");
-    juce::ChildProcess reader;
-    if (! reader.start (juce::StringArray { python.getFullPathName(), script.getFullPathName(), file.getFullPathName() }))
-    {
-        problem = "the reader does not start";
-        return {};
-    }
-    const auto output = reader.readAllProcessOutput();
-    if (reader.getExitCode() != 0)
-    {
-        ADD_FAILURE() << "mido could not read " << file.getFullPathName() << ": " << output;
-        return {};
-    }
-    return juce::JSON::parse (output);
 }
 
 // The gestures the host hears of, per parameter index.
@@ -302,7 +269,7 @@ void walkTheMainRoad (float scale)
     // 8. The saved file as mido reads it: one track at the detected tempo, holding the notes
     // the roll shows.
     juce::String problem;
-    const auto read = readWithMido (saved, problem);
+    const auto read = mgtest::readWithMido (saved, problem);
     if (read.isVoid())
     {
         if (problem.isNotEmpty())

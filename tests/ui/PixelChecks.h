@@ -46,11 +46,11 @@ inline juce::Rectangle<int> innerPixelRect (juce::Rectangle<float> design, float
                                                      (int) std::floor (d.getRight()), (int) std::floor (d.getBottom()));
 }
 
-// Number of pixels in a design rectangle that satisfy a predicate.
-inline int countPixels (const juce::Image& image, juce::Rectangle<float> design, float scale,
-                        const std::function<bool (juce::Colour)>& predicate)
+// Number of the image's pixels within a pixel rectangle that satisfy a predicate.
+inline int countPixelsWithin (const juce::Image& image, juce::Rectangle<int> pixels,
+                              const std::function<bool (juce::Colour)>& predicate)
 {
-    const auto r = pixelRect (design, scale).getIntersection (image.getBounds());
+    const auto r = pixels.getIntersection (image.getBounds());
     int n = 0;
     for (int y = r.getY(); y < r.getBottom(); ++y)
         for (int x = r.getX(); x < r.getRight(); ++x)
@@ -59,17 +59,18 @@ inline int countPixels (const juce::Image& image, juce::Rectangle<float> design,
     return n;
 }
 
+// Number of pixels in a design rectangle that satisfy a predicate.
+inline int countPixels (const juce::Image& image, juce::Rectangle<float> design, float scale,
+                        const std::function<bool (juce::Colour)>& predicate)
+{
+    return countPixelsWithin (image, pixelRect (design, scale), predicate);
+}
+
 // Number of pixels lying wholly inside a design rectangle that satisfy a predicate.
 inline int countInnerPixels (const juce::Image& image, juce::Rectangle<float> design, float scale,
                              const std::function<bool (juce::Colour)>& predicate)
 {
-    const auto r = innerPixelRect (design, scale).getIntersection (image.getBounds());
-    int n = 0;
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        for (int x = r.getX(); x < r.getRight(); ++x)
-            if (predicate (image.getPixelAt (x, y)))
-                ++n;
-    return n;
+    return countPixelsWithin (image, innerPixelRect (design, scale), predicate);
 }
 
 // The horizontal extent, in design units, of the pixels of a design rectangle that satisfy

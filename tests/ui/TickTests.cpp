@@ -76,6 +76,16 @@ struct ScriptedAnalysis
     }
 };
 
+// An 8 s tone loaded and decoded by the scripted analysis, then ticked for 4 s, long enough
+// for the reveal of its notes to end.
+void decodeTone (TickRig& rig)
+{
+    rig.loadTone (8.0);
+    rig.tick();
+    ScriptedAnalysis::analyse (rig.proc());
+    rig.tick (400, 0.01);
+}
+
 //==============================================================================
 TEST (Tick, TheFirstTickBuildsAndPublishesTheNotesOfAResultHeldAtOpening)
 {
@@ -362,10 +372,7 @@ TEST (Tick, DecodingTheSameSampleAgainKeepsTheEditHistory)
     TickRig rig;
     auto& p = rig.proc();
     auto& c = rig.content();
-    rig.loadTone (8.0);
-    rig.tick();
-    ScriptedAnalysis::analyse (p);
-    rig.tick (400, 0.01);
+    decodeTone (rig);
     ASSERT_TRUE (c.revealDone);
 
     auto edited = c.notes;
@@ -403,10 +410,7 @@ TEST (Tick, AFailedAnalysisSaysWhyAndShowsTheOldNotesWithoutARevealAgain)
     TickRig rig;
     auto& p = rig.proc();
     auto& c = rig.content();
-    rig.loadTone (8.0);
-    rig.tick();
-    ScriptedAnalysis::analyse (p);
-    rig.tick (400, 0.01);
+    decodeTone (rig);
     ASSERT_TRUE (c.revealDone);
     const auto before = p.getResult();
 
