@@ -46,8 +46,14 @@ void paintFrames (benchmark::State& state, bool revealing)
     auto processor = makeProcessor ((int) state.range (0));
     mgui::Content content (*processor);
 
-    // A new generation with a result starts the reveal; the tick runs it to its middle, or
-    // to its end and beyond the flash.
+    // An analysis ends with a new result (the one held when the content opened is shown
+    // without a reveal): the tick runs the reveal to its middle, or to its end and beyond
+    // the flash.
+    {
+        auto fresh = std::make_shared<const mg::Result> (*processor->getResult());
+        const juce::SpinLock::ScopedLockType lock (processor->dataLock);
+        processor->result = std::move (fresh);
+    }
     processor->generation++;
     const int ticks = revealing ? 120 : 300;
     for (int i = 0; i < ticks; ++i)
