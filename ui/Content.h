@@ -71,6 +71,8 @@ public:
     // Clock and view
     void tick (double dt);
     void resetView();
+    // Nothing to reveal and an empty roll over the whole sample: a sample just loaded.
+    void showEmptyRoll();
     void zoomBy (double factor);
     void fitPitchRange (const std::vector<mg::Note>& list);
 

@@ -217,14 +217,7 @@ void Content::tick (double dt)
         else
         {
             generationResult.reset();
-            revealClock = -1.0;
-            revealDone = false;
-            revealNotes.clear();
-            revealTimes.clear();
-            sweptFlags.clear();
-            resetView();
-            pitchLow = 38;
-            pitchHigh = 87;
+            showEmptyRoll();
         }
     }
 
@@ -352,6 +345,19 @@ void Content::tick (double dt)
     for (const auto& area : areas)
         repaint (area);
     lastTickRepaint = std::move (areas);
+}
+
+void Content::showEmptyRoll()
+{
+    revealClock = -1.0;
+    revealDone = false;
+    particles.clear();
+    revealNotes.clear();
+    revealTimes.clear();
+    sweptFlags.clear();
+    resetView();
+    pitchLow = 38;
+    pitchHigh = 87;
 }
 
 void Content::resetView()

@@ -201,15 +201,7 @@ void Content::loadSample (const juce::File& file)
         return;
     }
 
-    revealClock = -1.0;
-    revealDone = false;
-    particles.clear();
-    revealNotes.clear();
-    revealTimes.clear();
-    sweptFlags.clear();
-    resetView();
-    pitchLow = 38;
-    pitchHigh = 87;
+    showEmptyRoll();
     showStatus (text (sampleLoadedText));
 }
 
