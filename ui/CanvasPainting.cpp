@@ -45,6 +45,36 @@ const char* const emptyStateText = "ARRASTRA UN SAMPLE DE MELOD\xc3\x8d" "A AQU\
 const char* const dropText = "SUELTA EL SAMPLE AQU\xc3\x8d";
 
 constexpr float waveformCentreY = 222.0f;
+
+// Whether any pixel of area (design units, rounded outwards) lies inside the clip. A repaint
+// of a few small areas then draws only the layers that reach them. The clip's bounds alone
+// are not enough: a window system may merge the areas into one paint whose clip is their
+// list, and under a scaled transform clipRegionIntersects looks only at the list's bounds,
+// while reducing the clip intersects the list itself.
+bool clipReaches (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto box = area.getSmallestIntegerContainer().expanded (1);
+    if (! g.clipRegionIntersects (box))
+        return false;
+    g.saveState();
+    const bool reaches = g.reduceClipRegion (box);
+    g.restoreState();
+    return reaches;
+}
+
+// The areas the layers of a frame can draw into, with room for their glows and texts.
+const juce::Rectangle<float> headerLayer { 0.0f, 0.0f, 1600.0f, 126.0f };
+const juce::Rectangle<float> barNumberLayer { 95.0f, 134.0f, 1505.0f, 24.0f };
+const juce::Rectangle<float> waveformLayer { 56.0f, 156.0f, 1189.0f, 132.0f };
+// The chips of the last bars may reach beyond the strip's right end.
+const juce::Rectangle<float> chordStripLayer { 0.0f, 290.0f, 1600.0f, 54.0f };
+// The roll's keyboard, rows and labels, its notes and the velocity band under them.
+const juce::Rectangle<float> pianoRollLayer { 56.0f, 346.0f, 1189.0f, 448.0f };
+// The sweep (whose glow starts 60 units left of it), the particles, the playhead, the flash
+// and the drop highlight stand over the main panel.
+const juce::Rectangle<float> panelLayer { 36.0f, 126.0f, 1220.0f, 692.0f };
+const juce::Rectangle<float> controlsLayer { 1270.0f, 150.0f, 300.0f, 670.0f };
+const juce::Rectangle<float> transportLayer { 0.0f, 840.0f, 1600.0f, 160.0f };
 } // namespace
 
 //==============================================================================
@@ -97,8 +127,13 @@ void Content::paint (juce::Graphics& g)
         g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / backgroundScale));
     }
 
-    // 2.
-    paintHeader (g);
+    const auto reaches = [&] (juce::Rectangle<float> area) { return paintEveryLayer || clipReaches (g, area); };
+
+    // 2. (The controls' pictures are stretched like the background during a resize, also in
+    // a frame that leaves the header out.)
+    sprites.setHeld (backgroundHeld);
+    if (reaches (headerLayer))
+        paintHeader (g);
 
     // 3. The peaks stay alive through this paint even if a new sample replaces them; the
     // previous copy is released outside the lock.
@@ -112,7 +147,7 @@ void Content::paint (juce::Graphics& g)
     }
 
     // 4. Bar numbers.
-    if (processor.audioNumSamples.load() > 0)
+    if (processor.audioNumSamples.load() > 0 && reaches (barNumberLayer))
     {
         const double bar = 240.0 / bpm;
         if (bar > 0.0 && std::isfinite (bar) && viewLength > 0.0)
@@ -130,44 +165,53 @@ void Content::paint (juce::Graphics& g)
     }
 
     // 5. The waveform, coloured in the theme up to the reveal sweep and grey beyond it.
-    if (waveformPeaks != nullptr && ! waveformPeaks->empty())
+    if (reaches (waveformLayer))
     {
-        const auto& peaks = *waveformPeaks;
-        const float sx = sweepX();
-        const juce::Colour unswept (0x4da0a5b2);
-
-        g.saveState();
-        g.reduceClipRegion (waveformArea.toNearestInt());
-        for (int o = 0; o < 1140; o += 2)
+        if (waveformPeaks != nullptr && ! waveformPeaks->empty())
         {
-            const float x = 100.0f + (float) o;
-            const int i0 = peakIndexAt (xToTime (x, viewStart, viewLength));
-            const int i1 = peakIndexAt (xToTime (x + 2.0f, viewStart, viewLength));
-            const float peak = columnPeak (peaks, i0, i1);
-            if (! (peak > 0.0f))
-                continue;
-            g.setColour (sx >= x ? themeColour ((float) o / 1140.0f, 0.85f) : unswept);
-            const float h = 120.0f * peak * 0.46f;
-            g.fillRect (x, waveformCentreY - h, 1.4f, 2.0f * h + 1.0f);
+            const auto& peaks = *waveformPeaks;
+            const float sx = sweepX();
+            const juce::Colour unswept (0x4da0a5b2);
+
+            g.saveState();
+            g.reduceClipRegion (waveformArea.toNearestInt());
+            for (int o = 0; o < 1140; o += 2)
+            {
+                const float x = 100.0f + (float) o;
+                const int i0 = peakIndexAt (xToTime (x, viewStart, viewLength));
+                const int i1 = peakIndexAt (xToTime (x + 2.0f, viewStart, viewLength));
+                const float peak = columnPeak (peaks, i0, i1);
+                if (! (peak > 0.0f))
+                    continue;
+                g.setColour (sx >= x ? themeColour ((float) o / 1140.0f, 0.85f) : unswept);
+                const float h = 120.0f * peak * 0.46f;
+                g.fillRect (x, waveformCentreY - h, 1.4f, 2.0f * h + 1.0f);
+            }
+            g.restoreState();
+            g.setColour (juce::Colour (0x0dffffff));
+            g.fillRect (100.0f, waveformCentreY, 1140.0f, 1.0f);
         }
-        g.restoreState();
-        g.setColour (juce::Colour (0x0dffffff));
-        g.fillRect (100.0f, waveformCentreY, 1140.0f, 1.0f);
-    }
-    else
-    {
-        drawText (g, utf8 (emptyStateText), 670.0f, 226.0f, assets->monoFont (11.0f, 3.0f), juce::Colour (0xff4d5058), 1);
+        else
+        {
+            drawText (g, utf8 (emptyStateText), 670.0f, 226.0f, assets->monoFont (11.0f, 3.0f), juce::Colour (0xff4d5058), 1);
+        }
     }
 
-    // 6, 7.
-    paintChordStrip (g);
-    paintPianoRoll (g);
+    // 6, 7. The rubber band is drawn with the roll, unclipped.
+    if (reaches (chordStripLayer))
+        paintChordStrip (g);
+    if (lassoActive || reaches (pianoRollLayer))
+        paintPianoRoll (g);
     rollBaseDrawn = false;
-    paintSweep (g);
-    paintParticles (g);
+    const bool panelReached = reaches (panelLayer);
+    if (panelReached)
+    {
+        paintSweep (g);
+        paintParticles (g);
+    }
 
     // 8. The wash over the main panel when a reveal ends.
-    if (flash > 0.0f)
+    if (flash > 0.0f && panelReached)
     {
         g.setGradientFill (themeGradient (56.0f, 1245.0f));
         g.setOpacity (flash * 0.35f);
@@ -176,12 +220,15 @@ void Content::paint (juce::Graphics& g)
     }
 
     // 9.
-    paintPlayhead (g);
-    paintControls (g);
-    paintTransportBar (g);
+    if (panelReached)
+        paintPlayhead (g);
+    if (reaches (controlsLayer))
+        paintControls (g);
+    if (reaches (transportLayer))
+        paintTransportBar (g);
 
     // 10. A file dragged over the editor.
-    if (fileDragOver)
+    if (fileDragOver && panelReached)
     {
         g.setColour (themeColour (0.5f, 0.12f));
         g.fillRect (mainPanelArea);

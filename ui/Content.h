@@ -165,6 +165,9 @@ public:
     juce::Image rollBaseCache;
     RollBaseKey rollBaseKey;
     bool rollBaseDrawn = false;
+    // paint leaves out the layers whose area the clip does not reach; true draws them all
+    // (tests compare the two).
+    bool paintEveryLayer = false;
     std::vector<Particle> particles;
     std::vector<mg::Note> revealNotes;
     std::vector<mg::Note> notes;
