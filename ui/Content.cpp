@@ -9,6 +9,17 @@ namespace mgui
 
 const char* const modeLabels[4] = { "MONO", "POLI", "ACORDES", "BAJO" };
 
+namespace
+{
+// The UI state's theme property. Painters ask for it for every colour, so its name is
+// looked up in JUCE's string pool once rather than on every call.
+const juce::Identifier& themeProperty()
+{
+    static const juce::Identifier id ("theme");
+    return id;
+}
+} // namespace
+
 Content::Content (MelograProcessor& p)
     : processor (p), assets (AssetCache::get())
 {
@@ -45,7 +56,7 @@ int Content::controlAt (juce::Point<float> p) const
 
 int Content::getTheme() const
 {
-    return juce::jlimit (0, 2, (int) processor.uiState.getProperty ("theme", 0));
+    return juce::jlimit (0, 2, (int) processor.uiState.getProperty (themeProperty(), 0));
 }
 
 juce::Colour Content::themeColour (float t, float alpha) const
@@ -63,7 +74,7 @@ juce::ColourGradient Content::themeGradient (float x1, float x2) const
 
 void Content::setTheme (int index)
 {
-    processor.uiState.setProperty ("theme", index, nullptr);
+    processor.uiState.setProperty (themeProperty(), index, nullptr);
     mg::getSettingsFolder().getChildFile ("tema.txt").replaceWithText (juce::String (index), false, false, "\r\n");
     backgroundCache = {};
 }
