@@ -199,7 +199,11 @@ void Content::paint (juce::Graphics& g)
 
     // 6, 7. The rubber band is drawn with the roll, unclipped.
     if (reaches (chordStripLayer))
+    {
+        stripBoxDrawn = true;
         paintChordStrip (g);
+        stripBoxDrawn = false;
+    }
     if (lassoActive || reaches (pianoRollLayer))
         paintPianoRoll (g);
     rollBaseDrawn = false;
@@ -302,6 +306,10 @@ void Content::renderBackground (juce::Graphics& g)
     g.setColour (juce::Colour (0x1fffffff));
     for (float o : { 0.0f, 5.0f, 10.0f, 15.0f })
         g.drawLine (1594.0f - o, 996.0f, 1596.0f, 994.0f - o, 1.0f);
+
+    // 9. The chord strip's box, over all of the above as the strip's painter would draw it:
+    // its fill never changes, and no layer drawn before the strip reaches it.
+    fillChordStripBox (g);
 }
 
 //==============================================================================

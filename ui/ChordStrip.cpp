@@ -21,12 +21,18 @@ constexpr float chipWidth = 64.0f;
 constexpr float chipHeight = 26.0f;
 } // namespace
 
-void Content::paintChordStrip (juce::Graphics& g)
+void fillChordStripBox (juce::Graphics& g)
 {
-    // Box
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101116), 0.0f, 296.0f,
                                              juce::Colour (0xff0a0a0d), 0.0f, 338.0f, false));
     g.fillRoundedRectangle (stripBox, 6.0f);
+}
+
+void Content::paintChordStrip (juce::Graphics& g)
+{
+    // Box: its fill is still, so a frame takes it from the background image (stripBoxDrawn).
+    if (! stripBoxDrawn)
+        fillChordStripBox (g);
     g.setColour (revealClock >= 0.0 ? themeColour (0.0f, 0.35f) : juce::Colour (0x14ffffff));
     g.drawRoundedRectangle (stripBox, 6.0f, 1.0f);
 

@@ -168,6 +168,9 @@ public:
     // paint leaves out the layers whose area the clip does not reach; true draws them all
     // (tests compare the two).
     bool paintEveryLayer = false;
+    // The background image holds the chord strip's box fill, so the strip's painter leaves it
+    // out while paint draws a frame over that image.
+    bool stripBoxDrawn = false;
     std::vector<Particle> particles;
     std::vector<mg::Note> revealNotes;
     std::vector<mg::Note> notes;
@@ -254,6 +257,8 @@ private:
 
 // Drawing helpers shared by every painter of the surface.
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
+// The chord strip's box, without its outline.
+void fillChordStripBox (juce::Graphics& g);
 // align 0: left end at x; 1: centred on x; otherwise right end at x.
 void drawText (juce::Graphics& g, const juce::String& text, float x, float baselineY, const juce::Font& font,
                juce::Colour colour, int align);

@@ -171,6 +171,29 @@ TEST_P (PartialRepaint, LeavesThePixelsOfAFullFrameWhileAFileIsDraggedOver)
     expectPartialRepaintsMatchTheFullFrame (rig, scale, "file dragged over");
 }
 
+// The chord strip's box comes with the background image: a frame shows it as the strip's
+// own fill would, where neither dots, chips nor the outline cover it.
+TEST_P (PartialRepaint, TheChordStripBoxOfTheBackgroundIsTheStripsOwnFill)
+{
+    const float scale = GetParam();
+    EditorRig rig (scale);
+    rig.showNotes (manyNotes());
+    rig.tick (30);
+    const auto full = rig.render (scale);
+    auto refilled = full.createCopy();
+    {
+        juce::Graphics g (refilled);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        mgui::fillChordStripBox (g);
+    }
+    const auto rows = mgtest::innerPixelRect ({ 70.0f, 298.5f, 1160.0f, 5.0f }, scale);
+    ASSERT_FALSE (rows.isEmpty());
+    juce::String first;
+    EXPECT_EQ (differingPixels (full, refilled, rows, 0, first), 0) << first;
+    // And the box is there, not the main panel's black under it.
+    EXPECT_NE (full.getPixelAt (rows.getCentreX(), rows.getCentreY()), juce::Colour (0xff08090b));
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, PartialRepaint, ::testing::ValuesIn (mgtest::uiTestScales));
 
 // During the reveal every tick repaints the whole surface; a partial repaint (an exposed
