@@ -1,5 +1,7 @@
 #include "processor/MelograProcessor.h"
 #include "ui/ButtonIcons.h"
+#include "ui/ClipTest.h"
+#include "ui/ControlExtents.h"
 #include "ui/ControlTexts.h"
 #include "ui/Content.h"
 
@@ -147,7 +149,7 @@ void Content::drawButton (juce::Graphics& g, int controlId, bool active, const j
     // The picture changes only with the press, the hover, the active state and the theme.
     const auto key = juce::String (pressed ? "p" : "-") + (hovered ? "h" : "-") + (active ? "a" : "-") + juce::String (getTheme())
                      + "|" + caption + "|" + (labelInPicture ? label : juce::String());
-    sprites.draw (g, controlId, key, { x - 12.0f, y - 1.0f, w + 24.0f, h + 30.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, controlId, key, buttonExtent (bounds), [&] (juce::Graphics& sg)
     {
         // The shadow draws in towards the button while it is held.
         const float kx = pressed ? 0.4f : 1.3f;
@@ -200,7 +202,7 @@ void Content::drawKnob (juce::Graphics& g, int knobIndex, float value, const juc
     std::memcpy (&valueBits, &value, sizeof (valueBits));
     const auto key = juce::String::toHexString ((juce::int64) valueBits) + (hovered ? "h" : "-")
                      + juce::String (getTheme()) + title + "|" + valueText;
-    sprites.draw (g, ControlId::knobSens + knobIndex, key, { cx - 72.0f, cy - 54.0f, 144.0f, 134.0f }, [&] (juce::Graphics& kg)
+    sprites.draw (g, ControlId::knobSens + knobIndex, key, knobExtent (centre), [&] (juce::Graphics& kg)
     {
         // Scale ticks up to the value are lit; the long ones mark the quarters.
         juce::Path litTicks, darkTicks;
@@ -254,22 +256,40 @@ void Content::drawKnob (juce::Graphics& g, int knobIndex, float value, const juc
 
 void Content::paintControls (juce::Graphics& g)
 {
+    // A repaint of a few areas (an idle frame repaints only the MIDI card's pulse) draws only
+    // the controls that reach them. Each is tested with the area its picture may ink, widened
+    // by the pixel its picture keeps around that area at the smallest scales.
+    const auto reaches = [&] (juce::Rectangle<float> drawn) { return paintEveryLayer || clipReaches (g, drawn.expanded (4.0f)); };
+
     const auto* modeValue = processor.parameters.getRawParameterValue ("mode");
     const int mode = modeValue != nullptr ? (int) modeValue->load() : -1;
     for (int i = 0; i < 4; ++i)
-        drawButton (g, ControlId::modeMono + i, mode == i, modeLabels[i], {}, {});
+        if (reaches (buttonExtent (controlBounds (ControlId::modeMono + i))))
+            drawButton (g, ControlId::modeMono + i, mode == i, modeLabels[i], {}, {});
 
     for (int i = 0; i < 4; ++i)
     {
+        if (! reaches (knobExtent (knobCentre (i))))
+            continue;
         const auto reading = readKnob (processor.parameters, i);
         drawKnob (g, i, reading.value, knobTitle (i), reading.text);
     }
 
+    if (reaches (cleanExtent))
+        paintCleanSwitch (g);
+    if (reaches (decodeExtent (controlBounds (ControlId::decode))))
+        paintDecodeButton (g);
+    if (reaches (midiCardExtent (controlBounds (ControlId::midiCard))))
+        paintMidiCard (g);
+}
+
+void Content::paintCleanSwitch (juce::Graphics& g)
+{
     const auto* cleanValue = processor.parameters.getRawParameterValue ("clean");
     const bool on = cleanValue != nullptr && cleanValue->load() > 0.5f;
     const bool hovered = hoverId == ControlId::clean;
     const auto key = juce::String (on ? "on" : "off") + (hovered ? "h" : "-") + juce::String (getTheme());
-    sprites.draw (g, ControlId::clean, key, { 1440.0f, 272.0f, 114.0f, 34.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, ControlId::clean, key, cleanExtent, [&] (juce::Graphics& sg)
     {
         sg.setColour (on ? themeColour (0.0f, 0.16f) : juce::Colour (0x0affffff));
         sg.fillRoundedRectangle (1442.0f, 274.0f, 110.0f, 30.0f, 15.0f);
@@ -282,9 +302,6 @@ void Content::paintControls (juce::Graphics& g)
         sg.fillEllipse (1454.0f, 285.0f, 8.0f, 8.0f);
         drawText (sg, "LIMPIAR", 1470.0f, 293.0f, assets->monoFont (10.0f, 2.5f), juce::Colour (on ? 0xffe9ebf1 : 0xff8b8e98), 0);
     });
-
-    paintDecodeButton (g);
-    paintMidiCard (g);
 }
 
 } // namespace mgui

@@ -1,6 +1,7 @@
 #include "ui/Content.h"
 
 #include "processor/MelograProcessor.h"
+#include "ui/ClipTest.h"
 #include "ui/PaintGeometry.h"
 #include "ui/RollPainting.h"
 #include "ui/TimeAxis.h"
@@ -45,22 +46,6 @@ const char* const emptyStateText = "ARRASTRA UN SAMPLE DE MELOD\xc3\x8d" "A AQU\
 const char* const dropText = "SUELTA EL SAMPLE AQU\xc3\x8d";
 
 constexpr float waveformCentreY = 222.0f;
-
-// Whether any pixel of area (design units, rounded outwards) lies inside the clip. A repaint
-// of a few small areas then draws only the layers that reach them. The clip's bounds alone
-// are not enough: a window system may merge the areas into one paint whose clip is their
-// list, and under a scaled transform clipRegionIntersects looks only at the list's bounds,
-// while reducing the clip intersects the list itself.
-bool clipReaches (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const auto box = area.getSmallestIntegerContainer().expanded (1);
-    if (! g.clipRegionIntersects (box))
-        return false;
-    g.saveState();
-    const bool reaches = g.reduceClipRegion (box);
-    g.restoreState();
-    return reaches;
-}
 
 // The areas the layers of a frame can draw into, with room for their glows and texts.
 const juce::Rectangle<float> headerLayer { 0.0f, 0.0f, 1600.0f, 126.0f };

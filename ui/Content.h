@@ -103,6 +103,7 @@ public:
     void paintControls (juce::Graphics& g);
     void paintDecodeButton (juce::Graphics& g);
     void paintMidiCard (juce::Graphics& g);
+    void paintCleanSwitch (juce::Graphics& g);
     void paintTransportBar (juce::Graphics& g);
 
     // Controls

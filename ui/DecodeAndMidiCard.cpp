@@ -1,4 +1,5 @@
 #include "processor/MelograProcessor.h"
+#include "ui/ControlExtents.h"
 #include "ui/ControlTexts.h"
 #include "ui/Content.h"
 
@@ -98,9 +99,11 @@ void Content::paintDecodeButton (juce::Graphics& g)
 
     // The picture changes with the press, the hover, the phase and the theme; while the work
     // runs the ring turns and the percentage moves, so those are drawn on every frame.
-    const auto key = juce::String (pressed ? "p" : "-") + (glowLit ? "g" : "-") + juce::String (borderOpacity) + "|"
+    // (The border's opacity is one of three, named by a letter rather than formatted.)
+    const char* const borderCode = busy ? "B" : (borderOpacity > 0.5f ? "S" : "E");
+    const auto key = juce::String (pressed ? "p" : "-") + (glowLit ? "g" : "-") + borderCode + "|"
                      + juce::String (getTheme()) + (busy ? juce::String ("|busy") : "|" + label + "|" + subLine + (revealDone ? "|done" : ""));
-    sprites.draw (g, ControlId::decode, key, { x - 11.0f, y - 10.0f, w + 22.0f, h + 32.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, ControlId::decode, key, decodeExtent ({ x, y, w, h }), [&] (juce::Graphics& sg)
     {
         paintBody (sg);
         if (! busy)
@@ -132,7 +135,7 @@ void Content::paintMidiCard (juce::Graphics& g)
     };
 
     const auto key = juce::String (enabled ? "on" : "off") + juce::String (getTheme()) + "|" + title + "|" + subLine;
-    sprites.draw (g, ControlId::midiCard, key, card.expanded (2.0f), [&] (juce::Graphics& sg)
+    sprites.draw (g, ControlId::midiCard, key, midiCardExtent (card), [&] (juce::Graphics& sg)
     {
         drawPanel (sg, card, 8.0f);
         if (! enabled)
