@@ -13,7 +13,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace juce
 {
@@ -352,5 +355,71 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
         EXPECT_EQ ((int) n["end"], juce::roundToInt (e.end * ticksPerSecond)) << i;
         EXPECT_EQ ((int) n["velocity"], juce::roundToInt (e.velocity * 127.0f)) << i;
     }
+}
+
+// A host opens and closes the plug-in's view while its audio thread keeps calling
+// processBlock: a decoded project, the view opened and closed five times with the audio
+// running all along.
+TEST (Vst3HostEditing, TheViewOpensAndClosesWhileThePluginProcesses)
+{
+    const auto sample = mgtest::writeSample();
+    ASSERT_TRUE (sample.existsAsFile());
+
+    HostState project;
+    {
+        HostedPlugin blank;
+        project = HostState::from (blank.get());
+    }
+    auto xml = project.processorXml();
+    ASSERT_NE (xml, nullptr);
+    auto* ui = xml->getChildByName ("UI");
+    ASSERT_NE (ui, nullptr);
+    ui->setAttribute ("file", sample.getFullPathName());
+    ui->setAttribute ("decoded", 1);
+    ui->setAttribute ("listen", 2);
+    project.replaceProcessorXml (*xml);
+
+    HostedPlugin hosted;
+    auto& plugin = hosted.get();
+    project.restoreInto (plugin);
+    plugin.prepareToPlay (44100.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            blocks++;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const int before = blocks.load();
+        {
+            HostedEditor editor (plugin, 1.0f);
+            EXPECT_TRUE (pumpUntil ([&] { return blocks.load() > before + 20; }, 5000)) << "round " << round;
+            pumpMessages (100);
+        }
+        EXPECT_EQ (plugin.getActiveEditor(), nullptr) << "round " << round;
+    }
+
+    stop = true;
+    audio.join();
+    plugin.releaseResources();
+
+    // The plug-in is whole afterwards: its state still names the sample.
+    const auto after = HostState::from (plugin);
+    auto afterXml = after.processorXml();
+    ASSERT_NE (afterXml, nullptr);
+    auto* afterUi = afterXml->getChildByName ("UI");
+    ASSERT_NE (afterUi, nullptr);
+    EXPECT_EQ (afterUi->getStringAttribute ("file"), sample.getFullPathName());
 }
 } // namespace
