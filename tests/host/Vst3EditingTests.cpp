@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace juce
@@ -244,6 +245,27 @@ constexpr double sampleSeconds = 2.5;
 constexpr double bpm = 120.0; // a sixteenth is 0.125 s
 constexpr int lit = 120;      // a note's body; the empty roll stays far darker
 
+// A project as a host keeps it: a fresh instance's own state whose UI tree names the sample,
+// marked decoded, with the given further UI attributes. Empty when the state has no UI tree.
+std::optional<HostState> decodedProject (const juce::File& sample, const juce::NamedValueSet& more)
+{
+    HostState project;
+    {
+        HostedPlugin blank;
+        project = HostState::from (blank.get());
+    }
+    auto xml = project.processorXml();
+    auto* ui = xml != nullptr ? xml->getChildByName ("UI") : nullptr;
+    if (ui == nullptr)
+        return std::nullopt;
+    ui->setAttribute ("file", sample.getFullPathName());
+    ui->setAttribute ("decoded", 1);
+    for (const auto& attribute : more)
+        ui->setAttribute (attribute.name, attribute.value.toString());
+    project.replaceProcessorXml (*xml);
+    return project;
+}
+
 TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
 {
     Screen screen;
@@ -254,21 +276,13 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
     ASSERT_TRUE (sample.existsAsFile());
 
     // The project: the sample, decoded, with three notes the user had already edited.
-    HostState project;
-    {
-        HostedPlugin blank;
-        project = HostState::from (blank.get());
-    }
-    auto xml = project.processorXml();
-    ASSERT_NE (xml, nullptr);
-    auto* ui = xml->getChildByName ("UI");
-    ASSERT_NE (ui, nullptr);
-    ui->setAttribute ("file", sample.getFullPathName());
-    ui->setAttribute ("decoded", 1);
-    ui->setAttribute ("bpm", bpm);
-    ui->setAttribute ("scale", (double) uiScale);
-    ui->setAttribute ("edits", "60,0.5000,1.0000,0.800;64,1.0000,1.5000,0.650;67,1.5000,2.2500,1.000;");
-    project.replaceProcessorXml (*xml);
+    juce::NamedValueSet more;
+    more.set ("bpm", bpm);
+    more.set ("scale", (double) uiScale);
+    more.set ("edits", "60,0.5000,1.0000,0.800;64,1.0000,1.5000,0.650;67,1.5000,2.2500,1.000;");
+    const auto decoded = decodedProject (sample, more);
+    ASSERT_TRUE (decoded.has_value());
+    const auto& project = *decoded;
 
     const std::vector<SavedNote> edited = {
         { 62, 0.75, 1.25, 0.8f },  // the C, moved up two rows and on by two sixteenths
@@ -365,23 +379,14 @@ TEST (Vst3HostEditing, TheViewOpensAndClosesWhileThePluginProcesses)
     const auto sample = mgtest::writeSample();
     ASSERT_TRUE (sample.existsAsFile());
 
-    HostState project;
-    {
-        HostedPlugin blank;
-        project = HostState::from (blank.get());
-    }
-    auto xml = project.processorXml();
-    ASSERT_NE (xml, nullptr);
-    auto* ui = xml->getChildByName ("UI");
-    ASSERT_NE (ui, nullptr);
-    ui->setAttribute ("file", sample.getFullPathName());
-    ui->setAttribute ("decoded", 1);
-    ui->setAttribute ("listen", 2);
-    project.replaceProcessorXml (*xml);
+    juce::NamedValueSet more;
+    more.set ("listen", 2);
+    const auto project = decodedProject (sample, more);
+    ASSERT_TRUE (project.has_value());
 
     HostedPlugin hosted;
     auto& plugin = hosted.get();
-    project.restoreInto (plugin);
+    project->restoreInto (plugin);
     plugin.prepareToPlay (44100.0, 512);
 
     std::atomic<bool> stop { false };
