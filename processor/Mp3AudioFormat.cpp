@@ -46,7 +46,10 @@ public:
 
         // Gapless: drop the encoder delay and padding that the encoder's info frame records.
         // No Frankenstein streams: a second stream glued on after the first is not read.
-        mpg123_param (handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0.0);
+        // ID3v2 tags are skipped unread: nothing here uses them, and a cover picture in one is
+        // megabytes to parse and keep.
+        mpg123_param (handle, MPG123_FLAGS,
+                      MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN | MPG123_SKIP_ID3V2, 0.0);
 
         // Float output at every rate the decoder knows, mono or stereo as the stream is.
         mpg123_format_none (handle);
@@ -71,10 +74,12 @@ public:
         mpg123_format_none (handle);
         mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32);
 
-        // The exact length needs a pass over the frames when no info frame gives it.
-        long accurate = 0;
-        if ((mpg123_getstate (handle, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || accurate == 0)
-            && mpg123_scan (handle) != MPG123_OK)
+        // Only the encoder's info frame gives the exact length up front (it records the encoder
+        // delay as well). Without one the decoder's length is the file's size over the first
+        // frame's, which counts the tags too: seconds too long for a file with cover art, and
+        // anything for variable bit rates. MPG123_ACCURATE is no sign of either: it is set
+        // for the estimate as well. A pass over the frames' headers then counts them.
+        if (! lengthComesFromInfoFrame() && mpg123_scan (handle) != MPG123_OK)
             return false;
         const off_t length = mpg123_length (handle);
         if (length < 0 || mpg123_seek (handle, 0, SEEK_SET) < 0)
@@ -156,6 +161,12 @@ public:
     }
 
 private:
+    bool lengthComesFromInfoFrame()
+    {
+        long encoderDelay = -1;
+        return mpg123_getstate (handle, MPG123_ENC_DELAY, &encoderDelay, nullptr) == MPG123_OK && encoderDelay >= 0;
+    }
+
     bool formatUnchanged()
     {
         long rate = 0;

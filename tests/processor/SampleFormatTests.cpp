@@ -3,6 +3,10 @@
 // through libmpg123 with gapless decoding, so MPEG-2 and 2.5 keep their own rate and length
 // and the encoder delay is gone.
 #include "ProcessorTestSupport.h"
+#include "SampleFileTestSupport.h"
+
+#include "processor/Mp3AudioFormat.h"
+#include "processor/SampleDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +68,7 @@ class SampleFormats : public ::testing::TestWithParam<Encoding>
 TEST_P (SampleFormats, DecodesLikeTheSource)
 {
     const auto& e = GetParam();
-    if (! mgtest::hasTool (e.tool))
+    if (! mgtest::hasProgram (e.tool))
         GTEST_SKIP() << e.tool << " is not installed (tools/setup.sh installs it)";
 
     mgtest::TempFolder temp;
@@ -74,8 +78,8 @@ TEST_P (SampleFormats, DecodesLikeTheSource)
     ASSERT_TRUE (mgtest::writeWav (wav, source, e.rate));
 
     const auto encoded = temp.file (juce::String ("encoded.") + e.extension);
-    const auto command = juce::String (e.command).replace ("%in", mgtest::quoted (wav)).replace ("%out", mgtest::quoted (encoded));
-    ASSERT_TRUE (mgtest::runTool (command)) << command;
+    const auto command = mgtest::encoderArguments (e.command, wav, encoded);
+    ASSERT_TRUE (mgtest::runProgram (command)) << command.joinIntoString (" ");
     ASSERT_TRUE (encoded.existsAsFile());
 
     MelograProcessor p;
@@ -112,11 +116,11 @@ const Encoding encodings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Encoders, SampleFormats, ::testing::ValuesIn (encodings),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& encoding) { return std::string (encoding.param.name); });
 
 TEST (SampleFormats, Mp3WithoutEncoderInfoStillLoads)
 {
-    if (! mgtest::hasTool ("lame"))
+    if (! mgtest::hasProgram ("lame"))
         GTEST_SKIP() << "lame is not installed";
     // Without the info frame the decoder cannot know the delay; the length comes from a
     // scan of the frames instead.
@@ -124,7 +128,7 @@ TEST (SampleFormats, Mp3WithoutEncoderInfoStillLoads)
     const auto wav = temp.file ("s.wav");
     ASSERT_TRUE (mgtest::writeWav (wav, mgtest::toneBuffer (1, 44100, 44100.0, toneHz), 44100.0));
     const auto mp3 = temp.file ("s.mp3");
-    ASSERT_TRUE (mgtest::runTool ("lame --quiet -t -b 128 " + mgtest::quoted (wav) + " " + mgtest::quoted (mp3)));
+    ASSERT_TRUE (mgtest::runProgram (mgtest::encoderArguments ("lame --quiet -t -b 128 %in %out", wav, mp3)));
 
     MelograProcessor p;
     ASSERT_EQ (p.loadAudioFile (mp3), "");
@@ -135,15 +139,66 @@ TEST (SampleFormats, Mp3WithoutEncoderInfoStillLoads)
     EXPECT_NEAR (measuredFrequency (*bufferOf (p), 44100.0, 0.2, 0.8), toneHz, toneHz * 0.002);
 }
 
+// Most MP3s carry cover art in their ID3v2 tag. Without an info frame the decoder's first
+// guess at the length is the file's size over the first frame's, tag and all: 22 s for these
+// 3.5 s with a 300 kB picture. The length must be the audio's, and the load must not go over
+// the file again and again to find it.
+TEST (SampleFormats, Mp3WithCoverArtAndNoInfoFrameKeepsItsLength)
+{
+    if (! mgtest::hasProgram ("lame"))
+        GTEST_SKIP() << "lame is not installed";
+    mgtest::TempFolder temp;
+    const int sourceLength = (int) (44100 * 3.5);
+    const auto wav = temp.file ("s.wav");
+    ASSERT_TRUE (mgtest::writeWav (wav, mgtest::toneBuffer (2, sourceLength, 44100.0, toneHz), 44100.0));
+
+    const auto bare = temp.file ("bare.mp3");
+    ASSERT_TRUE (mgtest::runProgram (mgtest::encoderArguments ("lame --quiet -t -b 128 %in %out", wav, bare)));
+    MelograProcessor reference;
+    ASSERT_EQ (reference.loadAudioFile (bare), "");
+    const int bareLength = reference.audioNumSamples.load();
+    // Whole frames of 1152: the encoder's delay and padding stay in without an info frame.
+    EXPECT_GE (bareLength, sourceLength);
+    EXPECT_LE (bareLength, sourceLength + 2 * 1152);
+
+    for (const size_t pictureBytes : { (size_t) 300000, (size_t) 3000000 })
+    {
+        // A JPEG's signature is all that lame looks at.
+        juce::MemoryBlock picture (pictureBytes, true);
+        const juce::uint8 jpegStart[] = { 0xff, 0xd8, 0xff, 0xe0 };
+        picture.copyFrom (jpegStart, 0, sizeof (jpegStart));
+        const auto cover = temp.file ("cover.jpg");
+        ASSERT_TRUE (cover.replaceWithData (picture.getData(), picture.getSize()));
+        const auto mp3 = temp.file ("covered.mp3");
+        ASSERT_TRUE (mgtest::runProgram ({ "lame", "--quiet", "-t", "-b", "128", "--ti", cover.getFullPathName(),
+                                           wav.getFullPathName(), mp3.getFullPathName() }));
+
+        MelograProcessor p;
+        ASSERT_EQ (p.loadAudioFile (mp3), "") << pictureBytes;
+        EXPECT_EQ (p.audioNumSamples.load(), bareLength) << pictureBytes;
+        EXPECT_NEAR (measuredFrequency (*bufferOf (p), 44100.0, 0.5, 3.0), toneHz, toneHz * 0.002);
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (mp3.loadFileAsData (bytes));
+        juce::int64 bytesRead = 0;
+        mg::Mp3AudioFormat format;
+        const auto reader = mg::openSampleReader (format, std::make_unique<mgtest::CountingInputStream> (bytes, bytesRead));
+        const auto decoded = mg::decodeSample (reader.get());
+        EXPECT_EQ (decoded.numSamples, bareLength) << pictureBytes;
+        // One count of the frames and one decode at most.
+        EXPECT_LE (bytesRead, 2 * (juce::int64) bytes.getSize()) << pictureBytes;
+    }
+}
+
 TEST (SampleFormats, Mp3LongerThanNinetySecondsIsCut)
 {
-    if (! mgtest::hasTool ("lame"))
+    if (! mgtest::hasProgram ("lame"))
         GTEST_SKIP() << "lame is not installed";
     mgtest::TempFolder temp;
     const auto wav = temp.file ("long.wav");
     ASSERT_TRUE (mgtest::writeSilentWav (wav, 1, 22050 * 95, 22050.0));
     const auto mp3 = temp.file ("long.mp3");
-    ASSERT_TRUE (mgtest::runTool ("lame --quiet -b 32 " + mgtest::quoted (wav) + " " + mgtest::quoted (mp3)));
+    ASSERT_TRUE (mgtest::runProgram (mgtest::encoderArguments ("lame --quiet -b 32 %in %out", wav, mp3)));
 
     MelograProcessor p;
     ASSERT_EQ (p.loadAudioFile (mp3), "");
