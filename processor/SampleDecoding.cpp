@@ -1,10 +1,10 @@
 #include "processor/SampleDecoding.h"
 
+#include "processor/AudioChunkView.h"
 #include "processor/Mp3AudioFormat.h"
 #include "processor/RegularFileStream.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace mg
@@ -20,82 +20,6 @@ DecodedSample failure (const char* text)
     DecodedSample d;
     d.error = juce::CharPointer_UTF8 (text);
     return d;
-}
-
-// WAV (RIFF, RF64) and AIFF (FORM) files are lists of chunks. JUCE's readers allocate a
-// metadata chunk's declared size before reading it, up to 4 GB from a 32-bit field, and
-// read into the block even when the allocation failed. A chunk other than the audio data
-// that claims more bytes than the file holds therefore makes the file unreadable here.
-// (The audio data itself may be cut short: that is a truncated file, read as far as it goes.)
-// Record counts of AIFF marker and comment chunks must fit their chunk.
-// The channel count is checked here too, before the reader parses the header: JUCE builds a
-// channel layout of one speaker type per channel, and its types end at discreteChannel0 + 127.
-bool chunkSizesFitTheFile (juce::InputStream& in)
-{
-    const auto origin = in.getPosition();
-    const auto total = in.getTotalLength() - origin;
-
-    char magic[4] = {};
-    if (in.read (magic, 4) != 4)
-    {
-        in.setPosition (origin);
-        return true;
-    }
-
-    const bool riff = std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0;
-    const bool form = std::memcmp (magic, "FORM", 4) == 0;
-    bool fits = true;
-
-    if ((riff || form) && total >= 12)
-    {
-        juce::int64 at = 12;
-        for (int chunks = 0; chunks < 100000 && at + 8 <= total; ++chunks)
-        {
-            char header[8];
-            in.setPosition (origin + at);
-            if (in.read (header, 8) != 8)
-                break;
-            const auto size = riff ? (juce::int64) juce::ByteOrder::littleEndianInt (header + 4)
-                                   : (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
-            const bool audio = std::memcmp (header, riff ? "data" : "SSND", 4) == 0;
-            if (! audio && size > total - (at + 8))
-            {
-                fits = false;
-                break;
-            }
-
-            // AIFF marker and comment chunks start with a count of records of at least 8 bytes
-            // each; JUCE reads every record it counts, past the chunk and the file, and adds
-            // each to the metadata (seconds of work for a 65535 from a few bytes).
-            if (form && (std::memcmp (header, "MARK", 4) == 0 || std::memcmp (header, "COMT", 4) == 0))
-            {
-                char count[2];
-                if (size < 2 || in.read (count, 2) != 2
-                    || (juce::int64) (juce::uint16) juce::ByteOrder::bigEndianShort (count) * 8 > size - 2)
-                {
-                    fits = false;
-                    break;
-                }
-                in.setPosition (origin + at + 8);
-            }
-
-            char format[4];
-            if (std::memcmp (header, riff ? "fmt " : "COMM", 4) == 0 && size >= 4 && in.read (format, 4) == 4)
-            {
-                const auto channels = riff ? juce::ByteOrder::littleEndianShort (format + 2)
-                                           : juce::ByteOrder::bigEndianShort (format);
-                if (channels > maxFileChannels)
-                {
-                    fits = false;
-                    break;
-                }
-            }
-            at += 8 + size + (size & 1);
-        }
-    }
-
-    in.setPosition (origin);
-    return fits;
 }
 
 // JUCE's WAV and AIFF readers decode samples of 8, 16, 24 and 32 bits only. Any other size
@@ -137,21 +61,21 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatMana
             continue;
 
         auto stream = RegularFileStream::open (file);
-        if (stream == nullptr || ! chunkSizesFitTheFile (*stream))
+        if (stream == nullptr)
             return nullptr;
-
-        // The format deletes the stream when it cannot read it.
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        if (auto reader = openSampleReader (*format, std::move (stream)))
+            return reader;
     }
     return nullptr;
 }
 
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream)
 {
-    if (stream == nullptr || ! chunkSizesFitTheFile (*stream))
+    auto checked = withAudioChunksOnly (std::move (stream));
+    if (checked == nullptr)
         return nullptr;
-    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
+    // The format deletes the stream when it cannot read it.
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (checked.release(), true));
 }
 
 DecodedSample decodeSample (juce::AudioFormatReader* reader, double maxSeconds)

@@ -35,7 +35,8 @@ void registerSampleFormats (juce::AudioFormatManager& manager);
 // opens it; only regular files are opened. Null when none does.
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatManager& manager, const juce::File& file);
 
-// A reader of one format for a stream, after the same checks of the file's structure.
+// A reader of one format for a stream. A WAV or AIFF file is checked and read through a view
+// of its audio chunks only (AudioChunkView.h).
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream);
 
 // Reads at most maxSeconds (90 for a load) and two channels of the reader into a new

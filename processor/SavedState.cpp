@@ -30,6 +30,12 @@ constexpr int maxStateElements = 1024;
 // took half a minute); a block with more '=' signs than this, anywhere, is refused too.
 constexpr int maxStateAttributes = 4096;
 
+// And a handful of character entities ("&amp;" and the like, in a path). JUCE's XML reader
+// appends each entity to the value read so far by first measuring that value again, so a
+// value's reading grows with its entities times its length (a 4 MB value of "&amp;" took a
+// quarter of a minute). A block whose '&' signs times its length exceed this is refused.
+constexpr juce::int64 maxEntityWork = (juce::int64) 1 << 26;
+
 // A numeric character reference ("&#…;" or "&#x…;") of a character that UTF-8 can carry:
 // not 0, not a surrogate, at most U+10FFFF. JUCE's reader steps past the end of the text on
 // an unterminated hexadecimal one, and keeps whatever value it reads as a character.
@@ -53,10 +59,12 @@ bool isSoundCharacterReference (const char* text, int length, int at)
 }
 
 // The checks JUCE's getXmlFromBinary makes on the wrapping, plus what its parser assumes:
-// well-formed UTF-8 text (an over-long form in a name would be saved back as bytes that no
+// the whole text the length field names, and the zero byte after it (JUCE reads what is
+// there of a block cut short, and its parser takes an element cut off anywhere, even just
+// after its name, as complete and empty), well-formed UTF-8 text (an over-long form in a name would be saved back as bytes that no
 // longer read), a bounded number of elements ('<' not followed by '/', '?' or '!' counts as
 // one, wherever it stands, which bounds the depth from above) and of attributes (every '='
-// counts as one), sound character references, and none of the constructs that JUCE's parser
+// counts as one), a bounded amount of entity reading, sound character references, and none of the constructs that JUCE's parser
 // mishandles. Our own saved state never contains them.
 bool isParsableStateBlock (const void* data, int sizeInBytes)
 {
@@ -66,10 +74,10 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
         return false;
     const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (declared <= 0)
+    if (declared <= 0 || (juce::int64) sizeInBytes < (juce::int64) declared + 9 || bytes[8 + declared] != 0)
         return false;
 
-    const auto length = juce::jmin (sizeInBytes - 8, declared);
+    const auto length = declared;
     const auto* text = bytes + 8;
     if (! mg::isWellFormedUtf8 (text, length))
         return false;
@@ -83,9 +91,12 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     };
 
     int elements = 0, equalsSigns = 0;
+    juce::int64 ampersands = 0;
     for (int i = 0; i < length && text[i] != 0; ++i)
     {
         if (text[i] == '=' && ++equalsSigns > maxStateAttributes)
+            return false;
+        if (text[i] == '&' && ++ampersands * length > maxEntityWork)
             return false;
         if (text[i] == '&' && i + 1 < length && text[i + 1] == '#' && ! isSoundCharacterReference (text, length, i))
             return false;

@@ -1,6 +1,9 @@
 // Broken and hostile audio files: refused with the first message or loaded within the caps,
 // never a crash, a hang or an unbounded allocation.
 #include "ProcessorTestSupport.h"
+#include "SampleFileTestSupport.h"
+
+#include "processor/SampleDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -221,9 +224,9 @@ juce::MemoryBlock countThenBytes (int count, size_t n)
     return out.getMemoryBlock();
 }
 
-TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
+// fmt: PCM, mono, 44.1 kHz, 16 bit.
+Chunk wavFormatChunk()
 {
-    // fmt: PCM, mono, 44.1 kHz, 16 bit.
     juce::MemoryOutputStream fmt;
     fmt.writeShort (1);
     fmt.writeShort (1);
@@ -231,18 +234,87 @@ TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
     fmt.writeInt (88200);
     fmt.writeShort (2);
     fmt.writeShort (16);
-    const Chunk fmtChunk { "fmt ", 16, fmt.getMemoryBlock() };
-    const Chunk data { "data", 88200, bytes (88200, 1) };
-    const Chunk truncatedData { "data", 882000, bytes (88200, 1) };
+    return { "fmt ", 16, fmt.getMemoryBlock() };
+}
 
-    // COMM: mono, 44100 frames, 16 bit, 44.1 kHz.
+// COMM: mono, 44100 frames, 16 bit, 44.1 kHz.
+Chunk aiffCommonChunk()
+{
     juce::MemoryOutputStream comm;
     comm.writeShortBigEndian (1);
     comm.writeIntBigEndian (44100);
     comm.writeShortBigEndian (16);
     const juce::uint8 rate44k[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
     comm.write (rate44k, 10);
-    const Chunk commChunk { "COMM", 18, comm.getMemoryBlock() };
+    return { "COMM", 18, comm.getMemoryBlock() };
+}
+
+// One second of 16-bit samples that step through the range, so that each decoded sample
+// tells where in the file it came from: a "data" chunk, or an "SSND" chunk (offset and
+// block size first, big-endian samples).
+constexpr int rampLength = 44100;
+
+juce::int16 rampSample (int i) { return (juce::int16) ((i * 7) % 60000 - 30000); }
+
+Chunk rampChunk (bool aiff)
+{
+    juce::MemoryOutputStream out;
+    if (aiff)
+    {
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+    }
+    for (int i = 0; i < rampLength; ++i)
+        aiff ? out.writeShortBigEndian (rampSample (i)) : out.writeShort (rampSample (i));
+    return { aiff ? "SSND" : "data", (juce::uint32) out.getDataSize(), out.getMemoryBlock() };
+}
+
+void expectRamp (const juce::AudioBuffer<float>& b, const char* what)
+{
+    ASSERT_EQ (b.getNumSamples(), rampLength) << what;
+    for (int i = 0; i < rampLength; ++i)
+        if (b.getSample (0, i) != (float) rampSample (i) / 32768.0f)
+        {
+            ADD_FAILURE() << what << ": sample " << i << " is " << b.getSample (0, i);
+            return;
+        }
+}
+
+// A decode of the file's bytes as the load runs it, counting the bytes taken from the file.
+struct CountedDecode
+{
+    mg::DecodedSample sample;
+    juce::int64 bytesRead = 0;
+};
+
+CountedDecode decodeCounting (bool aiff, const juce::MemoryBlock& file)
+{
+    CountedDecode result;
+    juce::WavAudioFormat wavFormat;
+    juce::AiffAudioFormat aiffFormat;
+    juce::AudioFormat& format = aiff ? static_cast<juce::AudioFormat&> (aiffFormat) : wavFormat;
+    const auto reader = mg::openSampleReader (format, std::make_unique<mgtest::CountingInputStream> (file, result.bytesRead));
+    result.sample = mg::decodeSample (reader.get());
+    return result;
+}
+
+// n chunks of this id, each empty.
+std::vector<Chunk> emptyChunks (const char* id, int n) { return std::vector<Chunk> ((size_t) n, Chunk { id, 0, {} }); }
+
+std::vector<Chunk> concatenated (std::initializer_list<std::vector<Chunk>> parts)
+{
+    std::vector<Chunk> all;
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
+{
+    const Chunk fmtChunk = wavFormatChunk();
+    const Chunk data { "data", 88200, bytes (88200, 1) };
+    const Chunk truncatedData { "data", 882000, bytes (88200, 1) };
+    const Chunk commChunk = aiffCommonChunk();
     const Chunk ssnd { "SSND", 88208, bytes (88208) };
 
     struct Case
@@ -261,11 +333,11 @@ TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
         { "cue claiming more than is left", false, { fmtChunk, { "cue ", 100000, bytes (64) }, data }, false },
         { "plain AIFF", true, { commChunk, ssnd }, true },
         { "AIFF INST claiming 4 GB", true, { commChunk, { "INST", 0xfffffff0u, bytes (20) }, ssnd }, false },
-        // record counts of marker and comment chunks against their size (found by fuzzing:
-        // 65535 comments counted in 26 bytes took seconds to read)
+        // Marker and comment chunks are skipped unread, whatever record counts they claim (JUCE
+        // reads every record it counts, past the chunk: seconds for 65535 counted in 26 bytes).
         { "AIFF COMT with one comment", true, { { "COMT", 10, countThenBytes (1, 8) }, commChunk, ssnd }, true },
-        { "AIFF COMT counting 65535 in 26 bytes", true, { { "COMT", 26, countThenBytes (65535, 24) }, commChunk, ssnd }, false },
-        { "AIFF MARK counting 3 in 18 bytes", true, { { "MARK", 18, countThenBytes (3, 16) }, commChunk, ssnd }, false },
+        { "AIFF COMT counting 65535 in 26 bytes", true, { { "COMT", 26, countThenBytes (65535, 24) }, commChunk, ssnd }, true },
+        { "AIFF MARK counting 3 in 18 bytes", true, { { "MARK", 18, countThenBytes (3, 16) }, commChunk, ssnd }, true },
     };
 
     for (const auto& c : cases)
@@ -277,6 +349,125 @@ TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
             expectWithinCaps (p);
         else
             EXPECT_EQ (message, cannotOpen) << c.what;
+    }
+}
+
+// The readers see only the chunks that describe and hold the audio, wherever those are among
+// the others: the samples come out exactly as written.
+TEST_F (HostileFiles, AudioChunksAmongOthersDecodeExactly)
+{
+    const auto fmtChunk = wavFormatChunk();
+    const auto commChunk = aiffCommonChunk();
+    const auto info = [] (const char* text)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("INFOINAM", 8);
+        out.writeInt (8);
+        out.write (text, 8);
+        return Chunk { "LIST", 20, out.getMemoryBlock() };
+    };
+    const Chunk oddJunk { "JUNK", 3, bytes (4, 'j') }; // 3 bytes and the pad byte
+
+    struct Case
+    {
+        const char* what;
+        bool aiff;
+        std::vector<Chunk> chunks;
+    };
+    const Case cases[] = {
+        { "WAV, plain", false, { fmtChunk, rampChunk (false) } },
+        { "WAV, odd-sized chunk first", false, { oddJunk, fmtChunk, rampChunk (false) } },
+        { "WAV, LIST INFO between format and data", false, { fmtChunk, info ("a title"), rampChunk (false) } },
+        { "WAV, metadata after the data", false, { fmtChunk, rampChunk (false), info ("trailer"), oddJunk } },
+        // On its own JUCE's reader stops at an empty chunk it does not know.
+        { "WAV, empty chunk before the data", false, { fmtChunk, { "fact", 0, {} }, rampChunk (false) } },
+        { "AIFF, plain", true, { commChunk, rampChunk (true) } },
+        { "AIFF, odd-sized chunk and comments first", true,
+          { oddJunk, { "COMT", 26, countThenBytes (65535, 24) }, commChunk, rampChunk (true) } },
+        { "AIFF, sound data before its description", true, { rampChunk (true), { "NAME", 4, bytes (4, 'n') }, commChunk } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = chunkFile (c.aiff, c.chunks);
+        const auto decoded = decodeCounting (c.aiff, file);
+        ASSERT_TRUE (decoded.sample.error.isEmpty()) << c.what << ": " << decoded.sample.error;
+        expectRamp (*decoded.sample.buffer, c.what);
+
+        MelograProcessor p;
+        ASSERT_EQ (p.loadAudioFile (write (c.aiff ? "c.aiff" : "c.wav", file)), "") << c.what;
+        expectRamp (*bufferOf (p), c.what);
+    }
+}
+
+// A LIST chunk of labels of length 0: JUCE's reader would read the rest of the file for each
+// (time growing with the square of the size). Loading reads the file a bounded number of times.
+TEST_F (HostileFiles, WavLabelsOfLengthZeroCostOnePass)
+{
+    constexpr int labels = 16384;
+    juce::MemoryOutputStream adtl;
+    adtl.write ("adtl", 4);
+    for (int i = 0; i < labels; ++i)
+    {
+        adtl.write ("labl", 4);
+        adtl.writeInt (0);
+    }
+    const Chunk list { "LIST", (juce::uint32) adtl.getDataSize(), adtl.getMemoryBlock() };
+    const auto file = chunkFile (false, { wavFormatChunk(), list, rampChunk (false) });
+
+    const auto decoded = decodeCounting (false, file);
+    ASSERT_TRUE (decoded.sample.error.isEmpty()) << decoded.sample.error;
+    expectRamp (*decoded.sample.buffer, "labels first");
+    EXPECT_LE (decoded.bytesRead, 2 * (juce::int64) file.getSize());
+
+    MelograProcessor p;
+    ASSERT_EQ (p.loadAudioFile (write ("labels.wav", file)), "");
+    expectRamp (*bufferOf (p), "labels first, loaded");
+}
+
+// However many chunks come first, every one is checked: no count after which a file is taken
+// as it comes. (The guard once stopped after 100,000, and 40 comment chunks counting 65,535
+// each took seconds behind them.)
+TEST_F (HostileFiles, EveryChunkIsCheckedHoweverManyComeFirst)
+{
+    constexpr int many = 100000;
+    struct Case
+    {
+        const char* what;
+        bool aiff;
+        std::vector<Chunk> chunks;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "AIFF: 100,000 empty chunks, then 40 comment chunks counting 65,535 each", true,
+          concatenated ({ emptyChunks ("FILL", many), std::vector<Chunk> (40, Chunk { "COMT", 2, countThenBytes (65535, 0) }),
+                          { aiffCommonChunk(), rampChunk (true) } }),
+          true },
+        { "AIFF: the audio, 100,000 empty chunks, then INST claiming 4 GB", true,
+          concatenated ({ { aiffCommonChunk(), rampChunk (true) }, emptyChunks ("FILL", many), { { "INST", 0xfffffff0u, bytes (20) } } }),
+          false },
+        { "WAV: the audio, 100,000 empty chunks, then bext claiming 4 GB", false,
+          concatenated ({ { wavFormatChunk(), rampChunk (false) }, emptyChunks ("JUNK", many), { { "bext", 0xfffffff0u, bytes (64) } } }),
+          false },
+        { "WAV: 100,000 empty chunks before the format", false,
+          concatenated ({ emptyChunks ("JUNK", many), { wavFormatChunk(), rampChunk (false) } }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = chunkFile (c.aiff, c.chunks);
+        const auto decoded = decodeCounting (c.aiff, file);
+        EXPECT_LE (decoded.bytesRead, 2 * (juce::int64) file.getSize()) << c.what;
+        if (c.loads)
+        {
+            ASSERT_TRUE (decoded.sample.error.isEmpty()) << c.what << ": " << decoded.sample.error;
+            expectRamp (*decoded.sample.buffer, c.what);
+        }
+        else
+            EXPECT_EQ (decoded.sample.error, cannotOpen) << c.what;
+
+        MelograProcessor p;
+        EXPECT_EQ (p.loadAudioFile (write (c.aiff ? "many.aiff" : "many.wav", file)).isEmpty(), c.loads) << c.what;
     }
 }
 
@@ -369,11 +560,11 @@ TEST_F (HostileFiles, TruncatedAndBitFlippedFilesOfEveryFormat)
     std::vector<juce::File> originals { wav };
     for (const auto& t : tools)
     {
-        if (! mgtest::hasTool (t.tool))
+        if (! mgtest::hasProgram (t.tool))
             continue;
         const auto out = temp.file (juce::String ("source.") + t.extension);
-        const auto command = juce::String (t.command).replace ("%in", mgtest::quoted (wav)).replace ("%out", mgtest::quoted (out));
-        ASSERT_TRUE (mgtest::runTool (command)) << command;
+        const auto command = mgtest::encoderArguments (t.command, wav, out);
+        ASSERT_TRUE (mgtest::runProgram (command)) << command.joinIntoString (" ");
         originals.push_back (out);
     }
 

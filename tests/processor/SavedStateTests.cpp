@@ -412,6 +412,90 @@ TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
     EXPECT_EQ (p.listenMode.load(), 1);
 }
 
+TEST (SavedState, EveryCutOfAGoodBlockChangesNothing)
+{
+    // JUCE reads whatever text a cut block still holds, and its parser takes an element cut
+    // off anywhere as complete: cut just after "<MELOGRAPARAMS" (61 bytes), the block read
+    // as an empty state, which set every parameter back to its default and reloaded the
+    // loaded sample, dropping its result and edits.
+    const auto sample = writeSample ("cut.wav");
+    juce::MemoryBlock good;
+    {
+        MelograProcessor source;
+        setParameter (source, "sens", 20.0f);
+        source.listenMode = 0;
+        source.uiState.setProperty ("file", sample.getFullPathName(), nullptr);
+        source.uiState.setProperty ("note", "a & b", nullptr);
+        good = save (source);
+    }
+
+    MelograProcessor p;
+    ASSERT_EQ (p.loadAudioFile (sample), "");
+    setParameter (p, "sens", 70.0f);
+    p.listenMode = 2;
+    setResult (p);
+    setEdited (p, { note (60, 0.5, 1.0, 0.8f) });
+    const auto before = save (p);
+    const auto result = p.getResult();
+
+    for (size_t length = 0; length < good.getSize(); ++length)
+    {
+        p.setStateInformation (good.getData(), (int) length);
+        if (save (p) != before || p.getResult() != result || editedOf (p).size() != 1)
+        {
+            ADD_FAILURE() << "a block cut to " << length << " of " << good.getSize() << " bytes was restored";
+            break;
+        }
+    }
+
+    // The whole block is restored.
+    restore (p, good);
+    EXPECT_EQ (rawParameter (p, "sens"), 20.0f);
+    EXPECT_EQ (p.listenMode.load(), 0);
+}
+
+// A state whose "UI" element carries an attribute of `entities` character entities.
+juce::MemoryBlock entityBlock (int entities)
+{
+    std::string text = "<MELOGRAPARAMS><UI listen=\"0\" note=\"";
+    for (int i = 0; i < entities; ++i)
+        text += "&amp;";
+    return rawBlock (text + "\"/></MELOGRAPARAMS>");
+}
+
+TEST (SavedState, EntityReadingIsBoundedPerBlock)
+{
+    // JUCE's reader measures the value read so far again for each entity it appends: its
+    // time grows with the entities times the text's length (1 MB of "&amp;": half a second,
+    // 4 MB: a quarter of a minute). A block is refused once its '&' signs times its text's
+    // length exceed 2^26, as in SavedState.cpp.
+    constexpr juce::int64 budget = (juce::int64) 1 << 26;
+    const auto work = [] (int entities)
+    {
+        const auto block = entityBlock (entities);
+        return (juce::int64) entities * (juce::int64) (block.getSize() - 9);
+    };
+    int under = 1;
+    while (work (under + 1) <= budget)
+        ++under;
+    ASSERT_GT (under, 1000); // room for the few entities a real state holds (a path with '&')
+
+    struct Case
+    {
+        int entities;
+        bool restored;
+    };
+    const Case cases[] = { { under, true }, { under + 1, false }, { 200000, false } };
+    for (const auto& c : cases)
+    {
+        MelograProcessor p;
+        p.listenMode = 2;
+        restore (p, entityBlock (c.entities));
+        EXPECT_EQ (p.listenMode.load(), c.restored ? 0 : 2) << c.entities;
+        EXPECT_EQ (p.uiState["note"].toString().length(), c.restored ? c.entities : 0) << c.entities;
+    }
+}
+
 TEST (SavedState, RestoredValuesAreChecked)
 {
     struct Case
