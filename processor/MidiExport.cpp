@@ -1,5 +1,5 @@
 // MIDI export: the notes the user sees, as a type-1 Standard MIDI File in the "MIDI" folder
-// of the settings folder, named after the loaded sample.
+// of the settings folder, named after the loaded sample; no file at all when it fails.
 #include "processor/MelograProcessor.h"
 
 #include "processor/SettingsFolder.h"
@@ -9,12 +9,32 @@
 
 namespace
 {
-// The exported file name: the sample's name without its last extension, made legal, or
-// "sample" when nothing of it remains.
+// File systems take at most 255 bytes in a name (255 UTF-16 units where names are UTF-16,
+// never more than the UTF-8 bytes). The hidden temporary written beside the export adds 26
+// bytes to the base ("." before it; "_MELOGRA", "_temp", up to eight hex digits and ".mid"
+// after it), and a number of its own when that name is taken: the base leaves room for all.
+constexpr int maxBaseBytes = 255 - 26 - 4;
+
+// The longest start of `text` that is at most `maxBytes` long in UTF-8, whole characters only.
+juce::String firstUtf8Bytes (const juce::String& text, int maxBytes)
+{
+    auto end = text.getCharPointer();
+    for (int bytes = 0; ! end.isEmpty(); ++end)
+    {
+        bytes += (int) juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+        if (bytes > maxBytes)
+            break;
+    }
+    return juce::String (text.getCharPointer(), end);
+}
+
+// The exported file name: the sample's name without its last extension, made legal and
+// shortened to fit, or "sample" when nothing of it remains.
 juce::String exportFileName (const juce::String& sampleFileName)
 {
-    auto base = juce::File::createLegalFileName (
-        juce::File::createFileWithoutCheckingPath (sampleFileName).getFileNameWithoutExtension());
+    auto base = firstUtf8Bytes (juce::File::createLegalFileName (
+                                    juce::File::createFileWithoutCheckingPath (sampleFileName).getFileNameWithoutExtension()),
+                                maxBaseBytes);
     if (base.isEmpty())
         base = "sample";
     return base + "_MELOGRA.mid";
@@ -81,7 +101,11 @@ juce::File MelograProcessor::exportMidiFile (const std::vector<mg::Note>& notes)
         written = writeAndCheck (midi, temporary.getFile()) && moveIntoPlace (temporary.getFile(), file);
     } // a temporary file left over is deleted here
 
-    if (! written)
-        (void) file.deleteFile();
-    return file;
+    if (written)
+        return file;
+
+    // Whatever stays on disk (an earlier export the folder would not let go of) is not this
+    // export: callers take an existing file as success.
+    (void) file.deleteFile();
+    return {};
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace
 {
 using mgtest::note;
@@ -98,7 +102,7 @@ TEST (MidiExport, EmptyListGivesAValidTypeOneFile)
     EXPECT_EQ (b[bytes.getSize() - 1], 0x00);
 }
 
-TEST (MidiExport, FailureLeavesNoFileBehind)
+TEST (MidiExport, FailureGivesNoFile)
 {
     MelograProcessor p;
     setSampleName (p, "gone.wav");
@@ -108,16 +112,77 @@ TEST (MidiExport, FailureLeavesNoFileBehind)
     // The "MIDI" folder can no longer be made: a plain file stands in its place.
     midiFolder().deleteRecursively();
     ASSERT_TRUE (midiFolder().replaceWithText ("not a folder"));
-    const auto failed = p.exportMidiFile ({ note (60, 0.0, 0.5, 0.8f) });
-    EXPECT_EQ (failed.getFileName(), "gone_MELOGRA.mid");
-    EXPECT_FALSE (failed.exists());
+    EXPECT_EQ (p.exportMidiFile ({ note (60, 0.0, 0.5, 0.8f) }), juce::File());
     ASSERT_TRUE (midiFolder().deleteFile());
 
-    // The target is taken by a folder that cannot be replaced: the export fails, and the
-    // returned file is not a file.
-    ASSERT_TRUE (midiFolder().getChildFile ("gone_MELOGRA.mid").getChildFile ("x").create().wasOk());
-    const auto blocked = p.exportMidiFile ({ note (60, 0.0, 0.5, 0.8f) });
-    EXPECT_FALSE (blocked.existsAsFile());
+    // The target is taken by a folder that can be neither replaced nor deleted, as an
+    // earlier export is in a folder that refuses writing (the tests run as root, whom file
+    // modes do not stop): what stands there is not this export, and it is not returned.
+    const auto target = midiFolder().getChildFile ("gone_MELOGRA.mid");
+    ASSERT_TRUE (target.getChildFile ("x").create().wasOk());
+    EXPECT_EQ (p.exportMidiFile ({ note (60, 0.0, 0.5, 0.8f) }), juce::File());
+    EXPECT_TRUE (target.isDirectory());
+    midiFolder().deleteRecursively();
+}
+
+TEST (MidiExport, AFailedWriteGivesNoFileAndRemovesTheEarlierExport)
+{
+    MelograProcessor p;
+    setSampleName (p, "full.wav");
+    const auto earlier = p.exportMidiFile ({ note (60, 0.0, 0.5, 0.8f) });
+    ASSERT_TRUE (earlier.existsAsFile());
+
+    // Writing fails as on a full disk: files of this process may grow to 8 bytes only (a
+    // limit that binds root too), and the write gets an error instead of the signal.
+    rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    auto* const oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &tiny), 0);
+    const auto failed = p.exportMidiFile ({ note (67, 0.0, 0.5, 0.8f) });
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_EQ (failed, juce::File());
+    EXPECT_FALSE (earlier.exists()); // no older export that looks like this one
+    EXPECT_EQ (filesIn (midiFolder()), 0) << midiFolder().getFullPathName();
+    midiFolder().deleteRecursively();
+}
+
+TEST (MidiExport, LongNamesAreShortenedOnACharacterBoundary)
+{
+    // File names take 255 bytes; the hidden temporary beside the export is 26 bytes longer
+    // than the base, which keeps to 225 bytes of whole characters.
+    const auto repeat = [] (const char* utf8, int times)
+    {
+        juce::String s;
+        for (int i = 0; i < times; ++i)
+            s += juce::String::fromUTF8 (utf8);
+        return s;
+    };
+    const auto ri = "\xe6\x97\xa5";      // U+65E5, three bytes
+    const auto note8 = "\xf0\x9f\x8e\xb5"; // U+1F3B5, four bytes
+    struct Case
+    {
+        juce::String sample, base;
+    };
+    const Case cases[] = {
+        { repeat (ri, 80) + ".wav", repeat (ri, 75) },              // 244 bytes: exported nothing before
+        { "a" + repeat (ri, 80) + ".wav", "a" + repeat (ri, 74) }, // 223 bytes: the next would split
+        { repeat (note8, 60) + ".wav", repeat (note8, 56) },
+        { repeat ("x", 300) + ".wav", repeat ("x", 128) }, // JUCE's own cut to 128 characters
+    };
+    MelograProcessor p;
+    for (const auto& c : cases)
+    {
+        setSampleName (p, c.sample);
+        const auto file = p.exportMidiFile ({ note (60, 0.0, 0.5, 0.8f) });
+        EXPECT_TRUE (file.existsAsFile()) << c.sample;
+        EXPECT_EQ (file.getFileName(), c.base + "_MELOGRA.mid") << c.sample;
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+    }
+    EXPECT_EQ (filesIn (midiFolder()), juce::numElementsInArray (cases)); // no temporary left
     midiFolder().deleteRecursively();
 }
 
@@ -157,12 +222,11 @@ TEST (MidiExport, IndependentReaderFindsTempoMeterNameAndNotes)
 
     juce::String problem;
     const auto read = mgtest::readWithMido (file, problem);
-    if (read.isVoid())
-    {
-        if (problem.isNotEmpty())
-            GTEST_SKIP() << problem;
-        return;
-    }
+    if (problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    // A reader that ran but gave nothing readable (a failure already reported, or output
+    // that is not JSON) is a failure, never a pass without a check.
+    ASSERT_TRUE (read.isObject()) << "mido's output does not read as JSON";
 
     EXPECT_EQ ((int) read["type"], 1);
     EXPECT_EQ ((int) read["ticksPerBeat"], 960);
