@@ -45,7 +45,7 @@ public:
     {
         auto* out = static_cast<char*> (destBuffer);
         int total = 0;
-        // At most four pieces and the header: a walk through them is as quick as a search.
+        // The header and three chunks at most: a walk through them is as quick as a search.
         for (const auto& piece : pieces)
         {
             const auto end = piece.viewStart + piece.length;
