@@ -18,64 +18,49 @@ int inferenceWorkerCount (unsigned hardwareThreads, int windowCount)
 
 namespace
 {
-    void recordFailure (WindowState& state, std::exception_ptr e)
+    // Each worker's window buffer and contour output, reused for every window it takes.
+    struct WorkerScratch
     {
-        {
-            std::lock_guard<std::mutex> lock (state.failureLock);
-            if (state.failure == nullptr)
-                state.failure = std::move (e);
-        }
-        state.failed = true;
-    }
-
-    bool shouldStop (const WindowState& state)
-    {
-        return state.failed.load() || (state.stopRequested != nullptr && state.stopRequested->load());
-    }
-} // namespace
-
-void inferenceWorker (WindowState& state)
-{
-    try
-    {
-        const int windowCount = (int) state.starts.size();
-        std::vector<float> window ((size_t) windowSamples);
+        std::vector<float> window;
         std::vector<float> contour;
-        const auto* options = state.options;
-        const bool customRun = options != nullptr && options->runWindow != nullptr;
+    };
 
-        while (! shouldStop (state))
-        {
-            const int i = state.nextWindow++;
-            if (i >= windowCount)
-                break;
-
-            std::fill (window.begin(), window.end(), 0.0f);
-            const size_t start = (size_t) state.starts[(size_t) i];
-            const size_t count = std::min ((size_t) windowSamples, state.padded.size() - start);
-            std::copy_n (state.padded.begin() + (std::ptrdiff_t) start, count, window.begin());
-
-            if (customRun)
-                options->runWindow (window.data(), i, state.noteSlots[(size_t) i], state.onsetSlots[(size_t) i], contour);
-            else
-                getModel().run (window.data(), state.noteSlots[(size_t) i], state.onsetSlots[(size_t) i], contour);
-
-            if (state.progress != nullptr)
-            {
-                const int done = ++state.finishedWindows;
-                state.progress->exchange ((float) done * inferenceProgressShare / (float) windowCount);
-            }
-            else
-            {
-                ++state.finishedWindows;
-            }
-        }
-    }
-    catch (...)
+    // State of one call, shared by reference with every worker for the call's duration.
+    struct WindowRun
     {
-        recordFailure (state, std::current_exception());
-    }
-}
+        std::vector<float> padded;                // lead-in zeros, then the signal
+        std::vector<int> starts;                  // window starts in padded
+        std::vector<std::vector<float>> noteSlots; // slot i written only by the worker of window i
+        std::vector<std::vector<float>> onsetSlots;
+        std::vector<WorkerScratch> scratch;
+        std::atomic<int> finishedWindows { 0 };
+        std::atomic<float>* progress = nullptr;
+        const detail::InferenceOptions* options = nullptr;
+
+        // Window i of the padded signal into the worker's buffer (zeros past the signal's
+        // end), the model over it into window i's slots, then the progress.
+        void runWindow (int i, int worker)
+        {
+            auto& own = scratch[(size_t) worker];
+            if (own.window.empty())
+                own.window.resize ((size_t) windowSamples);
+
+            std::fill (own.window.begin(), own.window.end(), 0.0f);
+            const size_t start = (size_t) starts[(size_t) i];
+            const size_t count = std::min ((size_t) windowSamples, padded.size() - start);
+            std::copy_n (padded.begin() + (std::ptrdiff_t) start, count, own.window.begin());
+
+            if (options->runWindow != nullptr)
+                options->runWindow (own.window.data(), i, noteSlots[(size_t) i], onsetSlots[(size_t) i], own.contour);
+            else
+                getModel().run (own.window.data(), noteSlots[(size_t) i], onsetSlots[(size_t) i], own.contour);
+
+            const int done = ++finishedWindows;
+            if (progress != nullptr)
+                progress->exchange ((float) done * inferenceProgressShare / (float) starts.size());
+        }
+    };
+} // namespace
 
 namespace detail
 {
@@ -83,53 +68,29 @@ namespace detail
 bool runWindowedInference (const std::vector<float>& signal, mg::Result& result, std::atomic<float>* progress,
                            const std::atomic<bool>* stopRequested, const InferenceOptions& options)
 {
-    WindowState state;
-    state.progress = progress;
-    state.stopRequested = stopRequested;
-    state.options = &options;
+    WindowRun run;
+    run.progress = progress;
+    run.options = &options;
 
-    state.padded.assign ((size_t) leadInSamples, 0.0f);
-    state.padded.insert (state.padded.end(), signal.begin(), signal.end());
+    run.padded.assign ((size_t) leadInSamples, 0.0f);
+    run.padded.insert (run.padded.end(), signal.begin(), signal.end());
 
-    for (size_t start = 0; start < state.padded.size(); start += (size_t) windowHop)
-        state.starts.push_back ((int) start);
-    const int windowCount = (int) state.starts.size();
+    for (size_t start = 0; start < run.padded.size(); start += (size_t) windowHop)
+        run.starts.push_back ((int) start);
+    const int windowCount = (int) run.starts.size();
 
-    state.noteSlots.resize ((size_t) windowCount);
-    state.onsetSlots.resize ((size_t) windowCount);
+    run.noteSlots.resize ((size_t) windowCount);
+    run.onsetSlots.resize ((size_t) windowCount);
 
     const unsigned hardware = options.hardwareThreads >= 0 ? (unsigned) options.hardwareThreads
                                                            : std::thread::hardware_concurrency();
     const int workers = options.workerCount > 0 ? std::min (options.workerCount, windowCount)
                                                 : inferenceWorkerCount (hardware, windowCount);
+    run.scratch.resize ((size_t) workers);
 
-    std::vector<std::thread> threads;
-    threads.reserve ((size_t) (workers - 1));
-    for (int t = 1; t < workers; ++t)
-    {
-        try
-        {
-            if (options.beforeThreadStart != nullptr)
-                options.beforeThreadStart (t);
-            threads.emplace_back (inferenceWorker, std::ref (state));
-        }
-        catch (...)
-        {
-            recordFailure (state, std::current_exception());
-            break;
-        }
-    }
-
-    if (! state.failed)
-        inferenceWorker (state);
-
-    for (auto& thread : threads)
-        thread.join();
-
-    if (state.failure != nullptr)
-        std::rethrow_exception (state.failure);
-
-    const bool complete = state.finishedWindows.load() == windowCount;
+    const bool complete = forEachIndexOnWorkers (
+        windowCount, workers, [&run] (int i, int worker) { run.runWindow (i, worker); }, stopRequested,
+        options.workerHooks);
     if (! complete)
     {
         result.frameCount = 0;
@@ -152,10 +113,10 @@ bool runWindowedInference (const std::vector<float>& signal, mg::Result& result,
         const auto from = (size_t) (firstKeptFrame + t % keptFramesPerWindow) * framePitchBins;
         const auto to = (size_t) t * framePitchBins;
         // A model with fewer rows than the kept ones leaves those frames at zero.
-        if (state.noteSlots[w].size() >= from + framePitchBins)
-            std::copy_n (state.noteSlots[w].begin() + (std::ptrdiff_t) from, framePitchBins, result.noteFrames.begin() + (std::ptrdiff_t) to);
-        if (state.onsetSlots[w].size() >= from + framePitchBins)
-            std::copy_n (state.onsetSlots[w].begin() + (std::ptrdiff_t) from, framePitchBins, result.onsetFrames.begin() + (std::ptrdiff_t) to);
+        if (run.noteSlots[w].size() >= from + framePitchBins)
+            std::copy_n (run.noteSlots[w].begin() + (std::ptrdiff_t) from, framePitchBins, result.noteFrames.begin() + (std::ptrdiff_t) to);
+        if (run.onsetSlots[w].size() >= from + framePitchBins)
+            std::copy_n (run.onsetSlots[w].begin() + (std::ptrdiff_t) from, framePitchBins, result.onsetFrames.begin() + (std::ptrdiff_t) to);
     }
     result.hasFrames = frameCount > 0;
     return true;

@@ -1,11 +1,11 @@
 #include "transcription/OnsetEnvelope.h"
+#include "engine/ForkJoin.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 #include <thread>
 
 namespace mg
@@ -82,57 +82,15 @@ private:
     std::array<float, lastFluxBin + 1> previous {}; // log magnitudes of the previous frame
 };
 
+// Equal runs of frames, one per thread; a failure in any run (or a thread that cannot start)
+// is rethrown here once every started thread has finished.
 void computeFlux (const std::vector<float>& signal, std::vector<float>& flux, int threadCount)
 {
     const auto count = (int64_t) flux.size();
-    threadCount = (int) std::clamp<int64_t> (threadCount, 1, std::max<int64_t> (1, count));
-
-    if (threadCount == 1)
-    {
-        FluxRun (signal).compute (0, count, flux.data());
-        return;
-    }
-
-    // Equal runs; the calling thread takes the first. A failure in any run (or a thread that
-    // cannot start) is rethrown here once every started thread has finished.
-    std::vector<std::exception_ptr> failures ((size_t) threadCount);
-    auto runPart = [&] (int part)
-    {
-        try
-        {
-            const auto from = count * part / threadCount;
-            const auto to = count * (part + 1) / threadCount;
-            FluxRun (signal).compute (from, to, flux.data());
-        }
-        catch (...)
-        {
-            failures[(size_t) part] = std::current_exception();
-        }
-    };
-
-    std::vector<std::thread> threads;
-    std::exception_ptr startFailure;
-    try
-    {
-        threads.reserve ((size_t) threadCount - 1);
-        for (int part = 1; part < threadCount; ++part)
-            threads.emplace_back (runPart, part);
-    }
-    catch (...)
-    {
-        startFailure = std::current_exception();
-    }
-
-    if (startFailure == nullptr)
-        runPart (0);
-    for (auto& t : threads)
-        t.join();
-
-    if (startFailure != nullptr)
-        std::rethrow_exception (startFailure);
-    for (auto& f : failures)
-        if (f != nullptr)
-            std::rethrow_exception (f);
+    const auto runs = (int) std::clamp<int64_t> (threadCount, 1, std::max<int64_t> (1, count));
+    mgnn::forEachIndexOnWorkers (runs, runs, [&] (int run, int) {
+        FluxRun (signal).compute (count * run / runs, count * (run + 1) / runs, flux.data());
+    });
 }
 } // namespace
 

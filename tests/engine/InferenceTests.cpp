@@ -103,7 +103,7 @@ TEST (WindowedInference, StartsThreadsByTheRuleAndRunsEveryWindowOnce)
         InferenceOptions options;
         options.hardwareThreads = c.hardware;
         std::atomic<int> started { 0 };
-        options.beforeThreadStart = [&] (int) { ++started; };
+        options.workerHooks.beforeThreadStart = [&] (int) { ++started; };
         Recorder recorder;
         recorder.attach (options, signal);
 
@@ -257,23 +257,19 @@ TEST (WindowedInference, WorkerFailureIsRethrownAfterJoiningEveryThread)
         InferenceOptions options;
         options.workerCount = workers;
         std::atomic<int> ran { 0 };
-        std::atomic<bool> thrown { false };
+        std::atomic<bool> recorded { false };
+        options.workerHooks.afterFailure = [&] { recorded = true; };
         options.runWindow = [&] (const float*, int i, std::vector<float>& n, std::vector<float>& o, std::vector<float>&) {
             ++ran;
             if (i == 3)
-            {
-                thrown = true;
                 throw std::bad_alloc();
-            }
-            // Later windows hold back until window 3 has failed, so a worker that is slow
-            // to reach window 3 cannot let the others finish every window first. The short
-            // sleep covers the step from the throw to the failure being recorded.
-            if (i > 3 && workers > 1)
+            // Later windows hold back until window 3's failure is recorded, so a worker that
+            // is slow to reach window 3 cannot let the others finish every window first.
+            if (i > 3)
             {
                 const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-                while (! thrown && std::chrono::steady_clock::now() < limit)
+                while (! recorded && std::chrono::steady_clock::now() < limit)
                     std::this_thread::yield();
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
             n.assign (172 * 88, 0.0f);
             o.assign (172 * 88, 0.0f);
@@ -281,12 +277,13 @@ TEST (WindowedInference, WorkerFailureIsRethrownAfterJoiningEveryThread)
         mg::Result result;
         EXPECT_THROW (mgnn::detail::runWindowedInference (signal, result, nullptr, nullptr, options), std::bad_alloc)
             << workers << " workers";
-        // A single worker stops at the failing window; with several, the failure keeps the
-        // others from taking the rest of the windows.
+        // A single worker stops at the failing window; with several, each of the others
+        // finishes at most the one window it holds when the failure is recorded.
+        EXPECT_TRUE (recorded.load());
         if (workers == 1)
             EXPECT_EQ (ran.load(), 4);
         else
-            EXPECT_LT (ran.load(), 21) << workers << " workers";
+            EXPECT_LE (ran.load(), 4 + workers - 1) << workers << " workers";
     }
 }
 
@@ -296,7 +293,7 @@ TEST (WindowedInference, ThreadStartFailureIsRethrownAfterJoiningStartedThreads)
     InferenceOptions options;
     options.workerCount = 8;
     std::atomic<int> started { 0 };
-    options.beforeThreadStart = [&] (int thread) {
+    options.workerHooks.beforeThreadStart = [&] (int thread) {
         if (thread == 3)
             throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
         ++started;
