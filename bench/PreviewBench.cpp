@@ -1,6 +1,7 @@
 // The audio thread's cost: processBlock with the sample and 32 sounding voices, per block of
-// 512 samples at 48 kHz (a block lasts 10.7 ms). And the message-thread work around a state
-// or an export: building and writing a MIDI file, saving and reading an edited state.
+// 512 samples at 48 kHz (a block lasts 10.7 ms), on its own and while the message thread
+// replaces the sample and the notes. And the message-thread work around a state or an
+// export: building and writing a MIDI file, saving and reading an edited state.
 #include "BenchSupport.h"
 #include "processor/EditsString.h"
 #include "processor/MelograProcessor.h"
@@ -8,7 +9,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -32,46 +43,125 @@ MelograProcessor* benchProcessor = nullptr; // made and destroyed by main, insid
 
 MelograProcessor& processor() { return *benchProcessor; }
 
-void BM_ProcessBlock (benchmark::State& state)
+// 90 s of stereo 44.1 kHz (32 MB), as a long sample loads.
+std::shared_ptr<juce::AudioBuffer<float>> ninetySecondSample()
 {
-    auto& p = processor();
-    p.prepareToPlay (48000.0, 512);
     auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 44100 * 90);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < sample->getNumSamples(); ++i)
             sample->setSample (ch, i, 0.1f * (float) std::sin (i * 0.01));
+    return sample;
+}
+
+// The processor playing the sample and 5,000 notes in `mode` at 48 kHz, all 32 voices sounding.
+void startPlaying (MelograProcessor& p, std::shared_ptr<juce::AudioBuffer<float>> sample, int mode)
+{
+    p.prepareToPlay (48000.0, 512);
     auto notes = std::make_shared<const std::vector<mg::Note>> (manyNotes (5000));
     {
         const juce::SpinLock::ScopedLockType lock (p.dataLock);
-        p.audioBuffer = sample;
         p.audioSampleRate = 44100.0;
         p.audioNumSamples = sample->getNumSamples();
-        p.publishedNotes = notes;
+        std::swap (p.audioBuffer, sample);
+        std::swap (p.publishedNotes, notes);
     }
-    p.listenMode = (int) state.range (0);
+    p.listenMode = mode;
     p.playing = true;
     p.playPosition = 10.0;
-    for (auto& v : p.voices) // all 32 voices sounding
+    for (auto& v : p.voices)
     {
         v.note = 60;
         v.velocity = 0.5f;
         v.level = 0.5f;
         v.endTime = 1.0e9;
     }
+}
+
+// One block of 512 samples, as a host's callback; the position stays inside the sample.
+void playBlock (MelograProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    if (p.playPosition.load() > 80.0)
+        p.playPosition = 10.0;
+}
+
+void BM_ProcessBlock (benchmark::State& state)
+{
+    auto& p = processor();
+    startPlaying (p, ninetySecondSample(), (int) state.range (0));
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     for (auto _ : state)
-    {
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        if (p.playPosition.load() > 80.0)
-            p.playPosition = 10.0;
-    }
+        playBlock (p, buffer, midi);
     p.playing = false;
 }
 BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// 10,000 blocks back to back on an audio thread of their own (sample and notes, mode 2), each
+// timed, while the message thread (this one, which also delivers the processor's messages)
+// replaces the 90 s sample and the 5,000-note list every 20 ms, as loads and edits do. The
+// reported time is the mean block; "max_us" the slowest block, "p999_us" the 99.9th percentile.
+void BM_ProcessBlockWhileReplaced (benchmark::State& state)
+{
+    constexpr int blocks = 10000;
+    auto& p = processor();
+    const auto original = ninetySecondSample();
+    const auto notes = manyNotes (5000);
+    startPlaying (p, std::make_shared<juce::AudioBuffer<float>> (*original), 2);
+
+    for (auto _ : state)
+    {
+        std::vector<double> seconds ((size_t) blocks);
+        std::atomic<bool> done { false };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (auto& s : seconds)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                playBlock (p, buffer, midi);
+                s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            }
+            done = true;
+        });
+
+        int replacements = 0;
+        while (! done.load())
+        {
+            auto sample = std::make_shared<juce::AudioBuffer<float>> (*original);
+            auto list = std::make_shared<const std::vector<mg::Note>> (notes);
+            {
+                const juce::SpinLock::ScopedLockType lock (p.dataLock);
+                std::swap (p.audioBuffer, sample);
+                std::swap (p.publishedNotes, list);
+            }
+            sample.reset(); // the replaced ones: freed here unless the audio side still holds them
+            list.reset();
+            ++replacements;
+
+            const auto next = juce::Time::getMillisecondCounterHiRes() + 20.0;
+            while (juce::Time::getMillisecondCounterHiRes() < next && ! done.load())
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        audio.join();
+
+        double total = 0.0;
+        for (const auto s : seconds)
+            total += s;
+        std::sort (seconds.begin(), seconds.end());
+        state.SetIterationTime (total / blocks);
+        state.counters["max_us"] = seconds.back() * 1.0e6;
+        state.counters["p999_us"] = seconds[(size_t) (blocks * 999 / 1000)] * 1.0e6;
+        state.counters["replacements"] = replacements;
+    }
+    p.playing = false;
+}
+BENCHMARK (BM_ProcessBlockWhileReplaced)->Iterations (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 void BM_CreateAndWriteMidiFile (benchmark::State& state)
 {

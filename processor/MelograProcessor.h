@@ -2,6 +2,7 @@
 
 #include "processor/NoteSettings.h"
 #include "processor/PreviewVoice.h"
+#include "processor/RetiredSnapshots.h"
 #include "transcription/Result.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -134,13 +135,28 @@ private:
     double effectiveBpmFor (const mg::Result* analysed) const;
     mg::NoteSettings noteSettingsFor (const mg::Result* analysed) const;
 
-    // Preview (Preview.cpp). The scratch signals are sized by prepareToPlay, so that
-    // processBlock never allocates for the blocks the host announced.
+    // Preview (Preview.cpp). processBlock's steps: take the snapshots, mix the sample, render
+    // the notes across the loop, advance the transport. The scratch signals are sized by
+    // prepareToPlay, so that processBlock never allocates for the blocks the host announced.
+    struct PreviewBlock;
     void storeHostTempo (double bpm) noexcept;
+    bool takePreviewSnapshots() noexcept;
+    bool beginPreviewBlock (PreviewBlock& block, int numSamples) noexcept;
+    void mixSample (PreviewBlock& block, float* left, float* right, int count) const noexcept;
+    void renderNotesAcrossLoop (PreviewBlock& block, float* left, float* right, int offset, int count);
+    void advanceTransport (const PreviewBlock& block) noexcept;
     void renderMidiPreview (const std::vector<mg::Note>& notes, float* left, float* right, int numSamples,
                             double startTime, double endTime, double dt);
     std::vector<float> previewLeft = std::vector<float> (1024);  // [audio]
     std::vector<float> previewRight = std::vector<float> (1024); // [audio]
+    // The preview volume in dB, looked up by its id once rather than in every block.
+    std::atomic<float>* const previewVolumeDb = parameters.getRawParameterValue ("prev");
+    // What the preview plays: audioBuffer and publishedNotes as the last block found them.
+    // The audio side lets go of a replaced one only through retiredSnapshots, which frees it
+    // on the message thread.
+    std::shared_ptr<juce::AudioBuffer<float>> previewSample;      // [audio]
+    std::shared_ptr<const std::vector<mg::Note>> previewNotes;    // [audio]
+    mg::RetiredSnapshots retiredSnapshots;                        // written [audio], emptied [message]
 
     // Saved state (SavedState.cpp): what a restored state asked for that the processor does
     // not hold yet (its sample did not reload, or its analysis has not ended). Saving writes

@@ -1,9 +1,11 @@
 // The preview: the input passes through, and while the transport runs the loaded sample
 // and/or the published notes (through a small 32-voice synthesiser) are added on top of
 // channels 0 and 1. Runs on the audio thread: it never waits on dataLock (single try-locks
-// only) and allocates nothing for blocks up to the size given to prepareToPlay.
+// only), allocates nothing for blocks up to the size given to prepareToPlay, and frees
+// nothing: the sample and note list it stops using go back to the message thread.
 #include "processor/MelograProcessor.h"
 
+#include "processor/PreviewHook.h"
 #include "processor/TempoRange.h"
 
 #include <cmath>
@@ -15,7 +17,53 @@ constexpr int maxLoopLapsPerBlock = 64; // a block never spans more laps of a re
 constexpr int numPreviewVoices = 32;
 
 float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+// Adds the scratch signals times the gain to the output channels (the right one may be
+// missing); returns the piece's peak, which counts the right signal in any case.
+float addToOutput (const float* left, const float* right, int count, float gain, float* out0, float* out1) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float l = finiteOrZero (gain * left[i]);
+        const float r = finiteOrZero (gain * right[i]);
+        out0[i] += l;
+        if (out1 != nullptr)
+            out1[i] += r;
+        peak = juce::jmax (peak, std::abs (l), std::abs (r));
+    }
+    return peak;
+}
 } // namespace
+
+std::atomic<mg::detail::PreviewBlockHook> mg::detail::previewBlockHook { nullptr };
+
+// One playing block: what it plays, and how far it has got in the sample and in the note
+// timeline. A block larger than the scratch signals is played in pieces that carry this on.
+struct MelograProcessor::PreviewBlock
+{
+    int numSamples = 0;
+    double duration = 0.0;  // of the sample, in seconds
+    bool loop = false;
+    double dt = 0.0;        // seconds per output sample
+    float gain = 0.0f;
+
+    // The sample as heard (no source when the listen mode leaves it out).
+    const float* source0 = nullptr;
+    const float* source1 = nullptr;
+    int sourceLength = 0;
+    double step = 0.0;      // sample frames per output sample
+    float sampleLevel = 1.0f;
+    double readIndex = 0.0; // fractional frame of the next output sample
+
+    // The notes as heard (none when the listen mode leaves them out).
+    const std::vector<mg::Note>* notes = nullptr;
+    double lapStart = 0.0;  // time of the block's first sample within the current lap
+    double notesFrom = 0.0; // notes starting from here on are still to be triggered
+    int laps = 0;
+
+    double endPosition = 0.0; // the transport's position after the block, before any wrap
+};
 
 void MelograProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
@@ -57,19 +105,74 @@ void MelograProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             if (const auto bpm = position->getBpm())
                 storeHostTempo (*bpm);
 
+    // Also while stopped, so that a replaced sample or note list goes back to the message
+    // thread soon and is not kept alive until the next playing block.
+    const bool snapshotsCurrent = takePreviewSnapshots();
+
     if (! playing || n == 0 || c == 0)
     {
         outputPeak = outputPeak * 0.85f;
         return;
     }
+    if (! snapshotsCurrent)
+        return; // dataLock busy, or no room to hand the old snapshots back: no preview this block
 
-    std::shared_ptr<juce::AudioBuffer<float>> sample;
-    if (! dataLock.tryEnter())
-        return; // busy: skip the preview for this block
-    sample = audioBuffer;
-    dataLock.exit();
-    if (sample == nullptr)
+    if (const auto hook = mg::detail::previewBlockHook.load())
+        hook (*this);
+
+    PreviewBlock block;
+    if (! beginPreviewBlock (block, n))
         return;
+
+    float* out0 = buffer.getWritePointer (0);
+    float* out1 = c >= 2 ? buffer.getWritePointer (1) : nullptr;
+    float peak = 0.0f;
+
+    const int scratchSize = (int) juce::jmin (previewLeft.size(), previewRight.size());
+    for (int offset = 0; offset < n && scratchSize > 0; offset += scratchSize)
+    {
+        const int count = juce::jmin (scratchSize, n - offset);
+        float* left = previewLeft.data();
+        float* right = previewRight.data();
+        std::fill (left, left + count, 0.0f);
+        std::fill (right, right + count, 0.0f);
+
+        mixSample (block, left, right, count);
+        renderNotesAcrossLoop (block, left, right, offset, count);
+        peak = juce::jmax (peak, addToOutput (left, right, count, block.gain, out0 + offset,
+                                              out1 != nullptr ? out1 + offset : nullptr));
+    }
+
+    outputPeak = juce::jmax (peak, outputPeak * 0.85f);
+    advanceTransport (block);
+}
+
+bool MelograProcessor::takePreviewSnapshots() noexcept
+{
+    if (! dataLock.tryEnter())
+        return false;
+
+    // The audio side keeps what it plays from block to block; a snapshot the message thread
+    // or the analysis has replaced since is handed back to the message thread whole (both or
+    // neither), as this side may hold its last reference.
+    const bool sampleChanged = previewSample != audioBuffer;
+    const bool notesChanged = previewNotes != publishedNotes;
+    const bool current = retiredSnapshots.hasRoomFor ((sampleChanged ? 1 : 0) + (notesChanged ? 1 : 0));
+    if (current)
+    {
+        if (sampleChanged && retiredSnapshots.retire (previewSample))
+            previewSample = audioBuffer;
+        if (notesChanged && retiredSnapshots.retire (previewNotes))
+            previewNotes = publishedNotes;
+    }
+    dataLock.exit();
+    return current;
+}
+
+bool MelograProcessor::beginPreviewBlock (PreviewBlock& block, int numSamples) noexcept
+{
+    if (previewSample == nullptr)
+        return false;
 
     const double sampleRate = audioSampleRate;
     const double duration = audioNumSamples / juce::jmax (sampleRate, 1.0);
@@ -88,122 +191,113 @@ void MelograProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         {
             playing = false;
             playPosition = 0.0;
+            return false;
+        }
+    }
+
+    block.numSamples = numSamples;
+    block.duration = duration;
+    block.loop = loop;
+    block.dt = 1.0 / hostSampleRate;
+    block.gain = finiteOrZero (juce::Decibels::decibelsToGain (previewVolumeDb != nullptr ? previewVolumeDb->load() : -6.0f));
+
+    const int mode = listenMode;
+    const auto& sample = *previewSample;
+    if ((mode == 0 || mode == 2) && sample.getNumChannels() > 0)
+    {
+        block.source0 = sample.getReadPointer (0);
+        block.source1 = sample.getReadPointer (sample.getNumChannels() > 1 ? 1 : 0);
+        block.sourceLength = sample.getNumSamples();
+        block.step = sampleRate / hostSampleRate;
+        block.sampleLevel = mode == 2 ? 0.6f : 1.0f;
+        block.readIndex = sampleRate * pos;
+    }
+
+    if (mode == 1 || mode == 2)
+        block.notes = previewNotes.get();
+    block.lapStart = pos;
+    block.notesFrom = pos;
+
+    block.endPosition = pos + numSamples * block.dt;
+    return true;
+}
+
+void MelograProcessor::mixSample (PreviewBlock& block, float* left, float* right, int count) const noexcept
+{
+    if (block.source0 == nullptr)
+        return;
+
+    const float* source0 = block.source0;
+    const float* source1 = block.source1;
+    const int length = block.sourceLength;
+    double x = block.readIndex;
+    for (int i = 0; i < count; ++i)
+    {
+        if (x >= 0.0 && x < (double) (length - 1))
+        {
+            const int k = (int) x;
+            const float f = (float) (x - k);
+            left[i] += (source0[k] + (source0[k + 1] - source0[k]) * f) * block.sampleLevel;
+            right[i] += (source1[k] + (source1[k + 1] - source1[k]) * f) * block.sampleLevel;
+        }
+        x += block.step;
+        if (x >= length - 1 && block.loop)
+            x = 0.0;
+    }
+    block.readIndex = x;
+}
+
+void MelograProcessor::renderNotesAcrossLoop (PreviewBlock& block, float* left, float* right, int offset, int count)
+{
+    if (block.notes == nullptr)
+        return;
+
+    // The notes of this piece of the block, lap by lap: at the loop point the voices are
+    // released and the notes from the start of the sample sound again.
+    const double dt = block.dt;
+    const int end = offset + count;
+    int i = offset;
+    for (;;)
+    {
+        const double endTime = block.lapStart + end * dt;
+        if (! block.loop || endTime < block.duration || block.laps >= maxLoopLapsPerBlock)
+        {
+            // Also with no samples left: the notes right after a wrap at the end of the
+            // piece are triggered now and sound from the next sample on.
+            renderMidiPreview (*block.notes, left + (i - offset), right + (i - offset), end - i, block.notesFrom, endTime, dt);
+            block.notesFrom = endTime;
             return;
         }
+
+        // The first sample of the next lap.
+        int wrap = i;
+        while (wrap < end && block.lapStart + wrap * dt < block.duration)
+            ++wrap;
+
+        renderMidiPreview (*block.notes, left + (i - offset), right + (i - offset), wrap - i, block.notesFrom, block.duration, dt);
+        for (auto& voice : voices)
+            voice.released = true;
+
+        block.lapStart -= block.duration;
+        block.notesFrom = 0.0;
+        i = wrap;
+        ++block.laps;
     }
+}
 
-    const double dt = 1.0 / hostSampleRate;
-    const double step = sampleRate / hostSampleRate;
-    const auto* prev = parameters.getRawParameterValue ("prev");
-    const float gain = finiteOrZero (juce::Decibels::decibelsToGain (prev != nullptr ? prev->load() : -6.0f));
-    const int mode = listenMode;
-
-    const bool playSample = (mode == 0 || mode == 2) && sample->getNumChannels() > 0;
-    const float sampleLevel = mode == 2 ? 0.6f : 1.0f;
-    const float* source0 = playSample ? sample->getReadPointer (0) : nullptr;
-    const float* source1 = playSample ? sample->getReadPointer (sample->getNumChannels() > 1 ? 1 : 0) : nullptr;
-    const int sourceLength = sample->getNumSamples();
-
-    std::shared_ptr<const std::vector<mg::Note>> notes;
-    if ((mode == 1 || mode == 2) && dataLock.tryEnter())
+void MelograProcessor::advanceTransport (const PreviewBlock& block) noexcept
+{
+    double newPos = block.endPosition;
+    if (newPos >= block.duration)
     {
-        notes = publishedNotes;
-        dataLock.exit();
-    }
-
-    float* out0 = buffer.getWritePointer (0);
-    float* out1 = c >= 2 ? buffer.getWritePointer (1) : nullptr;
-
-    double x = sampleRate * pos;   // fractional read index into the sample
-    double lapBase = pos;          // time of block sample 0 within the current lap
-    double windowStart = pos;      // notes starting from here on are still to be triggered
-    int laps = 0;
-    double newPos = pos + n * dt;
-    float peak = 0.0f;
-
-    const int scratchSize = (int) juce::jmin (previewLeft.size(), previewRight.size());
-    for (int offset = 0; offset < n && scratchSize > 0; offset += scratchSize)
-    {
-        const int count = juce::jmin (scratchSize, n - offset);
-        float* left = previewLeft.data();
-        float* right = previewRight.data();
-        std::fill (left, left + count, 0.0f);
-        std::fill (right, right + count, 0.0f);
-
-        if (playSample)
+        if (block.loop)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                if (x >= 0.0 && x < (double) (sourceLength - 1))
-                {
-                    const int k = (int) x;
-                    const float f = (float) (x - k);
-                    left[i] += (source0[k] + (source0[k + 1] - source0[k]) * f) * sampleLevel;
-                    right[i] += (source1[k] + (source1[k + 1] - source1[k]) * f) * sampleLevel;
-                }
-                x += step;
-                if (x >= sourceLength - 1 && loop)
-                    x = 0.0;
-            }
-        }
-
-        if (notes != nullptr)
-        {
-            // The notes of this piece of the block, lap by lap: at the loop point the voices
-            // are released and the notes from the start of the sample sound again.
-            const int end = offset + count;
-            int i = offset;
-            for (;;)
-            {
-                const double endTime = lapBase + end * dt;
-                if (! loop || endTime < duration || laps >= maxLoopLapsPerBlock)
-                {
-                    // Also with no samples left: the notes right after a wrap at the end of
-                    // the piece are triggered now and sound from the next sample on.
-                    renderMidiPreview (*notes, left + (i - offset), right + (i - offset), end - i, windowStart, endTime, dt);
-                    windowStart = endTime;
-                    break;
-                }
-
-                // The first sample of the next lap.
-                int wrap = i;
-                while (wrap < end && lapBase + wrap * dt < duration)
-                    ++wrap;
-
-                renderMidiPreview (*notes, left + (i - offset), right + (i - offset), wrap - i, windowStart, duration, dt);
-                for (auto& voice : voices)
-                    voice.released = true;
-
-                lapBase -= duration;
-                windowStart = 0.0;
-                i = wrap;
-                ++laps;
-            }
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            const float l = finiteOrZero (gain * left[i]);
-            const float r = finiteOrZero (gain * right[i]);
-            out0[offset + i] += l;
-            if (out1 != nullptr)
-                out1[offset + i] += r;
-            peak = juce::jmax (peak, std::abs (l), std::abs (r));
-        }
-    }
-
-    outputPeak = juce::jmax (peak, outputPeak * 0.85f);
-
-    if (newPos >= duration)
-    {
-        if (loop)
-        {
-            // The same laps as the note timeline above; a block is never longer than a few.
-            for (int lap = 0; newPos >= duration && lap < maxLoopLapsPerBlock; ++lap)
-                newPos -= duration;
-            if (newPos >= duration)
+            // The same laps as the note timeline; a block is never longer than a few.
+            for (int lap = 0; newPos >= block.duration && lap < maxLoopLapsPerBlock; ++lap)
+                newPos -= block.duration;
+            if (newPos >= block.duration)
                 newPos = 0.0;
-            if (notes == nullptr)
+            if (block.notes == nullptr) // the note timeline released them at the wrap already
                 for (auto& voice : voices)
                     voice.released = true;
         }

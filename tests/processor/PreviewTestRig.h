@@ -26,7 +26,7 @@ struct PreviewRig
 
     void setSample (const std::vector<std::vector<float>>& channels, double rate)
     {
-        auto buffer = std::make_shared<juce::AudioBuffer<float>> ((int) channels.size(), (int) channels[0].size());
+        auto buffer = shared (new juce::AudioBuffer<float> ((int) channels.size(), (int) channels[0].size()));
         for (int ch = 0; ch < (int) channels.size(); ++ch)
             for (int i = 0; i < (int) channels[(size_t) ch].size(); ++i)
                 buffer->setSample (ch, i, channels[(size_t) ch][(size_t) i]);
@@ -43,7 +43,7 @@ struct PreviewRig
 
     void setNotes (std::vector<mg::Note> notes)
     {
-        auto list = std::make_shared<const std::vector<mg::Note>> (std::move (notes));
+        auto list = shared<const std::vector<mg::Note>> (new std::vector<mg::Note> (std::move (notes)));
         const juce::SpinLock::ScopedLockType lock (p.dataLock);
         p.publishedNotes = list;
     }
@@ -58,6 +58,15 @@ struct PreviewRig
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
         return buffer;
+    }
+
+    // Made with new rather than make_shared: the object's memory then goes back when its
+    // last owner lets go, also while a weak_ptr still watches it, so a free on the wrong
+    // thread shows in the allocation tests.
+    template <typename T>
+    static std::shared_ptr<T> shared (T* object)
+    {
+        return std::shared_ptr<T> (object);
     }
 
     static mg::Note note (int pitch, double start, double end, float velocity = 1.0f)
