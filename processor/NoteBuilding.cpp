@@ -4,6 +4,8 @@
 
 #include "processor/NoteShaping.h"
 
+#include <cmath>
+
 mg::NoteSettings MelograProcessor::getNoteSettings() const
 {
     return noteSettingsFor (getResult().get());
@@ -31,16 +33,20 @@ double MelograProcessor::effectiveBpmFor (const mg::Result* analysed) const
 // mixes the tempo of one analysis with the notes of another.
 mg::NoteSettings MelograProcessor::noteSettingsFor (const mg::Result* analysed) const
 {
+    // The parameters hold finite values only; a value that is not one still never reaches the
+    // notes (nor an int conversion, which would be undefined): the setting's default stands.
+    const mg::NoteSettings defaults;
     auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id)->load(); };
+    auto finiteOr = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
 
     mg::NoteSettings s;
-    s.mode = (int32_t) raw ("mode");
-    s.sensitivity = raw ("sens") * 0.01f;
-    s.quantise = (int32_t) raw ("quant");
-    s.minNote = (int32_t) raw ("minnote");
-    s.humanise = raw ("human") * 0.01f;
+    s.mode = (int32_t) finiteOr (raw ("mode"), (float) defaults.mode);
+    s.sensitivity = finiteOr (raw ("sens") * 0.01f, defaults.sensitivity);
+    s.quantise = (int32_t) finiteOr (raw ("quant"), (float) defaults.quantise);
+    s.minNote = (int32_t) finiteOr (raw ("minnote"), (float) defaults.minNote);
+    s.humanise = finiteOr (raw ("human") * 0.01f, defaults.humanise);
     s.bpm = effectiveBpmFor (analysed);
-    s.clean = raw ("clean") > 0.5f;
+    s.clean = finiteOr (raw ("clean"), defaults.clean ? 1.0f : 0.0f) > 0.5f;
     return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace
@@ -74,6 +75,25 @@ TEST (NoteSettings, SnapshotTakesEveryParameter)
     EXPECT_EQ (s.bpm, 97.5);
     EXPECT_FALSE (s.clean);
     EXPECT_TRUE (s != mg::NoteSettings());
+}
+
+TEST (NoteSettings, AValueThatIsNotANumberGivesTheSettingsDefault)
+{
+    // The parameters refuse such values; the settings never take one even so (the int
+    // conversions of NaN would be undefined, and every note built from them NaN).
+    MelograProcessor p;
+    p.setParameterValue ("mode", 3.0f);
+    p.setParameterValue ("sens", 80.0f);
+    p.setParameterValue ("quant", 0.0f);
+    p.setParameterValue ("minnote", 40.0f);
+    p.setParameterValue ("human", 100.0f);
+    p.setParameterValue ("clean", 0.0f);
+    for (const auto* id : { "mode", "sens", "quant", "minnote", "human", "clean" })
+        *p.parameters.getRawParameterValue (id) = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (p.getNoteSettings() == mg::NoteSettings()) << "the defaults";
+
+    *p.parameters.getRawParameterValue ("human") = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (p.getNoteSettings().humanise, mg::NoteSettings().humanise);
 }
 
 TEST (NoteSettings, EffectiveTempoTable)
