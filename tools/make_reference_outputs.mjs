@@ -7,11 +7,20 @@
 // here, deterministically, and stored with the outputs so the test feeds the engine
 // exactly the same samples.
 //
-// ort-reference.txt lists the cases with a tolerance per output: 1e-5, or, where ONNX
-// Runtime itself moves further than that between two of its own configurations (graph
-// optimisations on and off), that spread. Clean tones need it: constant-Q bins far from
-// every tone hold only the rounding noise of their 256-term sums, and the network's
-// decibel scale magnifies any change in rounding order there.
+// ort-reference.txt lists the cases with, per output, ONNX Runtime's own spread (the largest
+// difference between two of its configurations: graph optimisations on and off) and the
+// tolerance the engine is held to:
+// - 1e-5 where the spread is within 1e-5 (silence and noise fill every constant-Q bin or none);
+// - else 2 x the spread, at most 2e-3 where the spread itself is within 2e-3;
+// - else (ONNX Runtime disagrees with itself past 2e-3: the clipped square) 2 x the spread.
+// The spread is what a change of rounding order alone does to this window: clean tones, a DC
+// offset and clipping need it, since constant-Q bins far from every tone hold only the rounding
+// noise of their 256-term sums and the network's decibel scale magnifies it. The engine sums in
+// a third order of its own, so its distance from the optimised graph is of the same kind: on
+// the windows here it stays within 0.85 of the spread, on others like them it has been seen at
+// up to 1.6 times it, hence the factor 2. The
+// cap keeps that factor from admitting more than ONNX Runtime's own disagreement allows where
+// it agrees within 2e-3. A real fault in an operator moves outputs far more than either.
 //
 // Usage: node tools/make_reference_outputs.mjs [path/to/nmp.onnx] [output folder]
 // ONNX Runtime comes from the npm package onnxruntime-node (a devDependency); set
@@ -32,6 +41,13 @@ const ort = require('onnxruntime-node');
 const windowLength = 43844;
 const sampleRate = 22050;
 const strictTolerance = 1e-5;
+const spreadFactor = 2;
+const cap = 2e-3;
+
+function toleranceFor(spread) {
+  if (spread <= strictTolerance) return strictTolerance;
+  return spread <= cap ? Math.min(spreadFactor * spread, cap) : spreadFactor * spread;
+}
 
 // xorshift32 with a fixed seed: the same noise everywhere.
 function makeRandom(seed) {
@@ -85,6 +101,21 @@ function noise(seed, level, x = new Float32Array(windowLength)) {
   return x;
 }
 
+// A recording with a DC offset: the chord over a constant 0.2.
+function dcOffset() {
+  const x = chord();
+  for (let i = 0; i < windowLength; i++) x[i] += 0.2;
+  return x;
+}
+
+// A 220 Hz tone driven 50 times past full scale and hard-clipped at +-0.9: a square wave.
+function clippedSquare() {
+  const x = new Float32Array(windowLength);
+  for (let i = 0; i < windowLength; i++)
+    x[i] = Math.max(-0.9, Math.min(0.9, 50 * Math.sin(2 * Math.PI * 220 * i / sampleRate)));
+  return x;
+}
+
 const cases = {
   silence: () => new Float32Array(windowLength),
   sine,
@@ -94,6 +125,8 @@ const cases = {
   // The tonal cases over a noise bed, as in a recording.
   chordInNoise: () => noise(21, 0.2, chord()),
   melodyInNoise: () => noise(22, 0.2, melody()),
+  dcOffset,
+  clippedSquare,
 };
 
 const options = { intraOpNumThreads: 1, interOpNumThreads: 1 };
@@ -109,8 +142,9 @@ const outputs = [['note', 'StatefulPartitionedCall:1', 172 * 88],
 fs.mkdirSync(outDir, { recursive: true });
 const manifest = [
   `# onnxruntime-node ${ort.env?.versions?.node ?? 'unknown'}, CPU, one thread; written by tools/make_reference_outputs.mjs.`,
-  '# case, then the tolerance for note, onset and contour: 1e-5, or ONNX Runtime\'s own spread',
-  '# (optimised against unoptimised graph) where that is larger.',
+  '# case, then ONNX Runtime\'s own spread (optimised against unoptimised graph) for note, onset and',
+  `# contour, then the tolerance for each: ${strictTolerance} where the spread is within it, else`,
+  `# ${spreadFactor} x spread, at most ${cap} where the spread is within ${cap}.`,
 ];
 for (const [name, make] of Object.entries(cases)) {
   const input = make();
@@ -119,13 +153,13 @@ for (const [name, make] of Object.entries(cases)) {
   const b = await unoptimised.run(feeds);
 
   const parts = [input];
-  const tolerances = [];
+  const spreads = [];
   for (const [key, outputName, size] of outputs) {
     const data = a[outputName].data, other = b[outputName].data;
     if (data.length !== size) throw new Error(`${name} ${key}: ${data.length} values, expected ${size}`);
     let spread = 0;
     for (let i = 0; i < size; i++) spread = Math.max(spread, Math.abs(data[i] - other[i]));
-    tolerances.push(Math.max(strictTolerance, spread));
+    spreads.push(spread);
     parts.push(data);
   }
 
@@ -134,7 +168,9 @@ for (const [name, make] of Object.entries(cases)) {
   let offset = 0;
   for (const p of parts) for (let i = 0; i < p.length; i++, offset += 4) buffer.writeFloatLE(p[i], offset);
   fs.writeFileSync(path.join(outDir, `ort-${name}.f32`), buffer);
-  manifest.push(`${name} ${tolerances.map((t) => t.toPrecision(3)).join(' ')}`);
-  console.log(`ort-${name}.f32: tolerances ${tolerances.map((t) => t.toPrecision(3)).join(' ')}`);
+  const text = (v) => v.toPrecision(3);
+  const tolerances = spreads.map(toleranceFor);
+  manifest.push(`${name} ${spreads.map(text).join(' ')} ${tolerances.map(text).join(' ')}`);
+  console.log(`ort-${name}.f32: spreads ${spreads.map(text).join(' ')}, tolerances ${tolerances.map(text).join(' ')}`);
 }
 fs.writeFileSync(path.join(outDir, 'ort-reference.txt'), manifest.join('\n') + '\n');

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -21,10 +22,20 @@ constexpr size_t windowLength = Reference::windowLength;
 constexpr size_t noteLength = Reference::noteLength;
 constexpr size_t contourLength = Reference::contourLength;
 
-// Per case, the allowed difference for note, onset and contour from ort-reference.txt:
-// 1e-5, or ONNX Runtime's own spread between two of its configurations where that is
-// larger (clean tones; see tools/make_reference_outputs.mjs).
-bool readTolerances (const std::string& name, double (&tolerance)[3])
+// Per case and output (note, onset, contour), from ort-reference.txt: ONNX Runtime's own
+// spread between two of its configurations, and the difference the engine is allowed. The
+// rule and the reasons for its factor and cap are in tools/make_reference_outputs.mjs.
+struct Tolerances
+{
+    double spread[3];
+    double allowed[3];
+};
+
+constexpr double strictTolerance = 1e-5;
+constexpr double spreadFactor = 2.0;
+constexpr double toleranceCap = 2e-3;
+
+bool readTolerances (const std::string& name, Tolerances& t)
 {
     std::ifstream in (mgtest::sourcePath ("tests/engine/fixtures/ort-reference.txt"));
     std::string line;
@@ -35,10 +46,24 @@ bool readTolerances (const std::string& name, double (&tolerance)[3])
         std::istringstream fields (line);
         std::string caseName;
         fields >> caseName;
-        if (caseName == name && (fields >> tolerance[0] >> tolerance[1] >> tolerance[2]))
+        if (caseName == name
+            && (fields >> t.spread[0] >> t.spread[1] >> t.spread[2] >> t.allowed[0] >> t.allowed[1] >> t.allowed[2]))
             return true;
     }
     return false;
+}
+
+// A stored tolerance never allows more than the rule gives for its stored spread (the
+// manifest rounds both to three digits, hence the slack).
+bool followsTheRule (double spread, double allowed)
+{
+    const double slack = 1.01;
+    if (allowed < strictTolerance / slack)
+        return false;
+    if (spread <= strictTolerance)
+        return allowed <= strictTolerance * slack;
+    const double rule = spread <= toleranceCap ? std::min (spreadFactor * spread, toleranceCap) : spreadFactor * spread;
+    return allowed <= rule * slack;
 }
 
 double maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -69,10 +94,11 @@ TEST_P (ReferenceOutputs, MatchOnnxRuntime)
     ASSERT_TRUE (mgtest::loadRealModel()) << "resources/mgnn.bin did not load";
     Reference ref;
     ASSERT_TRUE (mgtest::readOnnxReference (GetParam(), ref)) << "missing or short fixture for " << GetParam();
-    double tolerance[3];
-    ASSERT_TRUE (readTolerances (GetParam(), tolerance));
-    for (double t : tolerance)
-        ASSERT_TRUE (t >= 1e-5 && t < 2e-3) << "implausible tolerance " << t;
+    Tolerances t {};
+    ASSERT_TRUE (readTolerances (GetParam(), t));
+    for (int o = 0; o < 3; ++o)
+        ASSERT_TRUE (followsTheRule (t.spread[o], t.allowed[o])) << "output " << o << ": spread " << t.spread[o]
+                                                                  << ", allowed " << t.allowed[o];
 
     std::vector<float> note, onset, contour;
     mgnn::getModel().run (ref.input.data(), note, onset, contour);
@@ -83,15 +109,18 @@ TEST_P (ReferenceOutputs, MatchOnnxRuntime)
     const double dNote = maxAbsDifference (note, ref.note);
     const double dOnset = maxAbsDifference (onset, ref.onset);
     const double dContour = maxAbsDifference (contour, ref.contour);
-    EXPECT_LE (dNote, tolerance[0]);
-    EXPECT_LE (dOnset, tolerance[1]);
-    EXPECT_LE (dContour, tolerance[2]);
-    std::printf ("[ %s ] max |engine - ONNX Runtime|: note %.3g, onset %.3g, contour %.3g (allowed %.3g, %.3g, %.3g)\n",
-                 GetParam(), dNote, dOnset, dContour, tolerance[0], tolerance[1], tolerance[2]);
+    EXPECT_LE (dNote, t.allowed[0]);
+    EXPECT_LE (dOnset, t.allowed[1]);
+    EXPECT_LE (dContour, t.allowed[2]);
+    std::printf ("[ %s ] max |engine - ONNX Runtime|: note %.3g, onset %.3g, contour %.3g (allowed %.3g, %.3g, %.3g;"
+                 " ONNX Runtime's own spread %.3g, %.3g, %.3g)\n",
+                 GetParam(), dNote, dOnset, dContour, t.allowed[0], t.allowed[1], t.allowed[2], t.spread[0], t.spread[1],
+                 t.spread[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Windows, ReferenceOutputs,
-                          ::testing::Values ("silence", "sine", "chord", "noise", "melody", "chordInNoise", "melodyInNoise"));
+                          ::testing::Values ("silence", "sine", "chord", "noise", "melody", "chordInNoise", "melodyInNoise",
+                                            "dcOffset", "clippedSquare"));
 
 TEST (ReferenceOutputs, StrictCasesKeepTheStrictBound)
 {
@@ -99,11 +128,29 @@ TEST (ReferenceOutputs, StrictCasesKeepTheStrictBound)
     // they are held to 1e-5 whatever the manifest says.
     for (const char* name : { "silence", "noise" })
     {
-        double tolerance[3];
-        ASSERT_TRUE (readTolerances (name, tolerance));
-        for (double t : tolerance)
-            EXPECT_EQ (t, 1e-5) << name;
+        Tolerances t {};
+        ASSERT_TRUE (readTolerances (name, t));
+        for (double allowed : t.allowed)
+            EXPECT_EQ (allowed, strictTolerance) << name;
     }
+}
+
+TEST (ReferenceOutputs, ToleranceRuleHoldsOnlyWhatOnnxRuntimeItselfSpreads)
+{
+    struct Case
+    {
+        double spread, allowed;
+        bool follows;
+    };
+    const Case cases[] = {
+        { 1e-7, 1e-5, true },      { 5e-6, 1.1e-5, false },  // within 1e-5: exactly the strict bound
+        { 4e-4, 8e-4, true },      { 4e-4, 1e-3, false },    // twice the spread
+        { 1.5e-3, 2e-3, true },    { 1.5e-3, 3e-3, false },  // capped where ONNX Runtime agrees within the cap
+        { 2.12e-3, 4.24e-3, true }, { 2.12e-3, 5e-3, false }, // past the cap only where ONNX Runtime is too
+        { 4e-4, 5e-6, false },                               // never below the strict bound
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (followsTheRule (c.spread, c.allowed), c.follows) << c.spread << ", " << c.allowed;
 }
 
 TEST (ReferenceOutputs, FixturesAreNotTrivial)
@@ -115,6 +162,21 @@ TEST (ReferenceOutputs, FixturesAreNotTrivial)
     ASSERT_TRUE (mgtest::readOnnxReference ("melody", melody));
     EXPECT_GT (maxAbsDifference (silence.note, melody.note), 0.3);
     EXPECT_GT (maxAbsDifference (silence.contour, melody.contour), 0.3);
+
+    // The DC offset window sits on 0.2; the clipped square spends most of its time at +-0.9
+    // and is the window on which ONNX Runtime disagrees with itself past the cap.
+    Reference dc, square;
+    ASSERT_TRUE (mgtest::readOnnxReference ("dcOffset", dc));
+    ASSERT_TRUE (mgtest::readOnnxReference ("clippedSquare", square));
+    double sum = 0.0;
+    for (float v : dc.input)
+        sum += v;
+    EXPECT_NEAR (sum / (double) dc.input.size(), 0.2, 0.01);
+    const auto clipped = std::count_if (square.input.begin(), square.input.end(), [] (float v) { return std::fabs (v) == 0.9f; });
+    EXPECT_GT ((double) clipped / (double) square.input.size(), 0.9);
+    Tolerances t {};
+    ASSERT_TRUE (readTolerances ("clippedSquare", t));
+    EXPECT_GT (*std::max_element (std::begin (t.spread), std::end (t.spread)), toleranceCap);
 }
 
 TEST (ReferenceOutputs, WholeNetworkIsBitwiseTheSameWithEveryConvolutionLoop)
