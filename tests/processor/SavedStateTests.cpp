@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -780,5 +781,98 @@ TEST (SavedState, RestoreDuringAnAnalysisOfAnotherSampleStillEndsWithTheRestored
     ASSERT_EQ (edited.size(), 1u);
     EXPECT_EQ (edited[0].pitch, 61);
     EXPECT_EQ (savedUi (p)["edits"].toString(), "61,0.2500,0.5000,0.900;");
+}
+
+// The sample that the committed state names, at the one absolute path that state holds. It
+// is written beside its place and moved there in one step, so that test runs from several
+// build folders at once each find a complete file there.
+juce::File fixtureSample()
+{
+    const juce::File sample ("/tmp/melogra-state-fixture/take.wav");
+    (void) sample.getParentDirectory().createDirectory();
+    const auto temporary = sample.getSiblingFile ("take-" + juce::String::toHexString (juce::Random().nextInt64()) + ".wav");
+    const auto written = writeSample ("fixture.wav");
+    EXPECT_TRUE (written.copyFileTo (temporary));
+    EXPECT_EQ (std::rename (temporary.getFullPathName().toRawUTF8(), sample.getFullPathName().toRawUTF8()), 0);
+    return sample;
+}
+
+// A project saved by version 1.0.0 of the plug-in: it names fixtureSample(), was decoded, and
+// carries manual edits. Written by this test with MELOGRA_WRITE_STATE_FIXTURE=1 in the
+// environment (the state of a processor set up as below, saved after its analysis); otherwise
+// only read, so that a change that no longer restores saved projects fails here.
+const std::vector<mg::Note> fixtureEdits = { note (69, 0.2, 0.6, 0.75f), note (72, 0.7, 1.1, 0.5f),
+                                             note (76, 1.25, 1.5, 0.125f), note (60, 1.5, 1.9, 1.0f) };
+
+void writeStateFixture (const juce::File& fixture, const juce::File& sample)
+{
+    MelograProcessor p;
+    ASSERT_EQ (p.loadAudioFile (sample), "");
+    p.startAnalysis();
+    ASSERT_TRUE (waitForAnalysis (p));
+    p.commitEdit (fixtureEdits);
+    setParameter (p, "mode", 3.0f);
+    setParameter (p, "sens", 80.0f);
+    setParameter (p, "quant", 1.0f);
+    setParameter (p, "minnote", 40.0f);
+    setParameter (p, "human", 10.0f);
+    setParameter (p, "clean", 0.0f);
+    setParameter (p, "prev", -12.5f);
+    p.bpmOverride = 100.0;
+    p.listenMode = 2;
+    p.looping = false;
+    p.uiState.setProperty ("theme", 1, nullptr);
+    p.uiState.setProperty ("scale", 1.25, nullptr);
+    const auto block = save (p);
+    ASSERT_TRUE (fixture.replaceWithData (block.getData(), block.getSize()));
+}
+
+TEST (SavedState, AProjectSavedByVersion100StillRestores)
+{
+    const auto fixture = juce::File (MELOGRA_SOURCE_DIR).getChildFile ("tests/processor/fixtures/saved-state-1.0.0.bin");
+    const auto sample = fixtureSample();
+    if (juce::SystemStats::getEnvironmentVariable ("MELOGRA_WRITE_STATE_FIXTURE", {}) == "1")
+        writeStateFixture (fixture, sample);
+
+    juce::MemoryBlock block;
+    ASSERT_TRUE (fixture.loadFileAsData (block)) << fixture.getFullPathName();
+
+    MelograProcessor p;
+    restore (p, block);
+    const std::pair<const char*, float> parameters[] = { { "mode", 3.0f },    { "sens", 80.0f }, { "quant", 1.0f },
+                                                         { "minnote", 40.0f }, { "human", 10.0f }, { "clean", 0.0f },
+                                                         { "prev", -12.5f } };
+    for (const auto& [id, value] : parameters)
+        EXPECT_NEAR (rawParameter (p, id), value, 1.0e-4f) << id;
+    EXPECT_EQ (p.listenMode.load(), 2);
+    EXPECT_FALSE (p.looping.load());
+    EXPECT_EQ ((int) p.uiState["theme"], 1);
+    EXPECT_EQ ((double) p.uiState["scale"], 1.25);
+
+    // The sample comes back from its path, with its tempo, and is analysed again.
+    EXPECT_EQ (p.uiState["file"].toString(), sample.getFullPathName());
+    EXPECT_EQ (p.getAudioFileName(), "take.wav");
+    EXPECT_EQ (p.audioNumSamples.load(), 44100);
+    EXPECT_EQ (p.bpmOverride.load(), 100.0);
+    EXPECT_TRUE (p.restoredDecode.load());
+    ASSERT_TRUE (waitForAnalysis (p));
+    ASSERT_NE (p.getResult(), nullptr);
+
+    const auto edited = editedOf (p);
+    ASSERT_EQ (edited.size(), fixtureEdits.size());
+    for (size_t i = 0; i < edited.size(); ++i)
+    {
+        EXPECT_EQ (edited[i].pitch, fixtureEdits[i].pitch) << i;
+        EXPECT_EQ (edited[i].start, fixtureEdits[i].start) << i;
+        EXPECT_EQ (edited[i].end, fixtureEdits[i].end) << i;
+        EXPECT_EQ (edited[i].velocity, fixtureEdits[i].velocity) << i;
+    }
+    EXPECT_EQ (p.getEffectiveBpm(), 100.0);
+
+    // Saved again, it holds what it held.
+    const auto again = savedUi (p);
+    EXPECT_EQ (again["edits"].toString(), mg::editsToString (fixtureEdits));
+    EXPECT_TRUE ((bool) again["decoded"]);
+    EXPECT_EQ ((double) again["bpm"], 100.0);
 }
 } // namespace
