@@ -211,7 +211,8 @@ juce::MemoryBlock chunkFile (bool aiff, const std::vector<Chunk>& chunks)
 juce::MemoryBlock bytes (size_t n, char fill = 0)
 {
     juce::MemoryBlock b (n);
-    b.fillWith ((juce::uint8) fill);
+    if (n > 0) // JUCE's fill of an empty block passes memset a null pointer
+        b.fillWith ((juce::uint8) fill);
     return b;
 }
 
