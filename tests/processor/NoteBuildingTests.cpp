@@ -46,6 +46,16 @@ bool containsPitch (const std::vector<mg::Note>& notes, int pitch)
     return std::any_of (notes.begin(), notes.end(), [&] (const mg::Note& n) { return n.pitch == pitch; });
 }
 
+void setEverySettingAwayFromItsDefault (MelograProcessor& p)
+{
+    p.setParameterValue ("mode", 3.0f);
+    p.setParameterValue ("sens", 80.0f);
+    p.setParameterValue ("quant", 0.0f);
+    p.setParameterValue ("minnote", 40.0f);
+    p.setParameterValue ("human", 100.0f);
+    p.setParameterValue ("clean", 0.0f);
+}
+
 TEST (NoteSettings, SnapshotTakesEveryParameter)
 {
     MelograProcessor p;
@@ -58,12 +68,7 @@ TEST (NoteSettings, SnapshotTakesEveryParameter)
     EXPECT_EQ (initial.bpm, 120.0);
     EXPECT_TRUE (initial.clean);
 
-    p.setParameterValue ("mode", 3.0f);
-    p.setParameterValue ("sens", 80.0f);
-    p.setParameterValue ("quant", 0.0f);
-    p.setParameterValue ("minnote", 40.0f);
-    p.setParameterValue ("human", 100.0f);
-    p.setParameterValue ("clean", 0.0f);
+    setEverySettingAwayFromItsDefault (p);
     p.bpmOverride = 97.5;
 
     const auto s = p.getNoteSettings();
@@ -82,12 +87,7 @@ TEST (NoteSettings, AValueThatIsNotANumberGivesTheSettingsDefault)
     // The parameters refuse such values; the settings never take one even so (the int
     // conversions of NaN would be undefined, and every note built from them NaN).
     MelograProcessor p;
-    p.setParameterValue ("mode", 3.0f);
-    p.setParameterValue ("sens", 80.0f);
-    p.setParameterValue ("quant", 0.0f);
-    p.setParameterValue ("minnote", 40.0f);
-    p.setParameterValue ("human", 100.0f);
-    p.setParameterValue ("clean", 0.0f);
+    setEverySettingAwayFromItsDefault (p);
     for (const auto* id : { "mode", "sens", "quant", "minnote", "human", "clean" })
         *p.parameters.getRawParameterValue (id) = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE (p.getNoteSettings() == mg::NoteSettings()) << "the defaults";
