@@ -3,6 +3,7 @@
 #include "processor/MelograProcessor.h"
 
 #include "processor/AnalysisHook.h"
+#include "processor/AnalysisRequests.h"
 
 #include <new>
 
@@ -13,6 +14,8 @@ namespace
 const char* const outOfMemoryText = "No hay memoria suficiente para analizar este audio.";
 const char* const failedText = "No se pudo completar el análisis.";
 const char* const noThreadText = "No se pudo iniciar el análisis.";
+
+using Answer = mg::AnalysisRequests::Answer;
 
 juce::String text (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
 } // namespace
@@ -30,26 +33,8 @@ void MelograProcessor::startAnalysis()
 
     {
         const juce::SpinLock::ScopedLockType lock (dataLock);
-        if (exitRequested)
+        if (analysisRequests.start (! pendingEdits.empty()) != Answer::startThread)
             return;
-
-        if (analysing.load())
-        {
-            // A run of the loaded sample is neither restarted nor queued. But a run of a
-            // sample that has been replaced since is only winding down (the load asked it to
-            // stop), and a run that has already stored its result has no use for edits handed
-            // over since (a state restore): then the same thread analyses the loaded sample
-            // again once this run has ended. Once the run has taken the edits over there is
-            // nothing left waiting, and running again would only drop them.
-            if (runningSerial != sampleSerial.load() || (runStored && ! pendingEdits.empty()))
-                restartRequested = true;
-            return;
-        }
-
-        analysing.store (true);
-        runningSerial = sampleSerial.load();
-        runStored = false;
-        restartRequested = false;
         analysisError = juce::String();
     }
     progress.store (0.0f);
@@ -64,7 +49,7 @@ void MelograProcessor::startAnalysis()
         {
             const juce::SpinLock::ScopedLockType lock (dataLock);
             analysisError = message;
-            analysing.store (false);
+            analysisRequests.threadFailed();
         }
         generation.fetch_add (1);
     }
@@ -85,41 +70,29 @@ void MelograProcessor::run()
         // caught in analyseOnce.
         {
             const juce::SpinLock::ScopedLockType lock (dataLock);
-            restartRequested = false;
-            analysing.store (false);
+            analysisRequests.runFailed();
         }
         generation.fetch_add (1);
     }
 }
 
-// One analysis; returns true when the loaded sample has to be analysed again right away
-// (a start was asked for while this run's sample was being replaced).
+// One analysis; returns true when the loaded sample has to be analysed again right away (a
+// start came that this run could not serve; the rules are in AnalysisRequests.h).
 bool MelograProcessor::analyseOnce()
 {
     std::shared_ptr<juce::AudioBuffer<float>> buffer;
     juce::String fileName;
     double sampleRate = 0.0;
-    int serial = 0;
     {
         const juce::SpinLock::ScopedLockType lock (dataLock);
-        // The sample this run was started for was replaced before the run began, and nothing
-        // has asked for the new one since: the load stopped this run as it stops one under
-        // way. Analysing the new sample unasked would take over edits that a state restore
-        // hands over next, and the restore's own start would then analyse afresh and drop them.
-        if (runningSerial != sampleSerial.load() && ! restartRequested)
+        if (analysisRequests.runBegins() == Answer::end)
         {
-            analysing.store (false);
             generation.fetch_add (1);
             return false;
         }
         buffer = audioBuffer;
         fileName = audioFileName;
         sampleRate = audioSampleRate.load();
-        serial = sampleSerial.load();
-        runningSerial = serial;
-        runStored = false;
-        restartRequested = false; // this run is the one every start so far asked for
-        stopRequested.store (exitRequested);
     }
 
     if (buffer != nullptr)
@@ -128,8 +101,8 @@ bool MelograProcessor::analyseOnce()
         juce::String error;
         try
         {
-            fresh = std::make_shared<const mg::Result> (
-                mg::detail::analyseFunction.load() (*buffer, sampleRate, fileName, hostBpm.load(), &progress, &stopRequested));
+            fresh = std::make_shared<const mg::Result> (mg::detail::analyseFunction.load() (
+                *buffer, sampleRate, fileName, hostBpm.load(), &progress, &analysisRequests.stopRequested()));
         }
         catch (const std::bad_alloc&)
         {
@@ -147,10 +120,7 @@ bool MelograProcessor::analyseOnce()
         bool installed = false;
         {
             const juce::SpinLock::ScopedLockType lock (dataLock);
-            runStored = true;
-            // A result of a sample that is no longer loaded is dropped: it must not show
-            // the old sample's notes or tempo over the new one.
-            if (serial == sampleSerial.load() && ! exitRequested)
+            if (analysisRequests.runStores() == Answer::install)
             {
                 if (fresh != nullptr)
                 {
@@ -185,12 +155,7 @@ bool MelograProcessor::analyseOnce()
     bool again = false;
     {
         const juce::SpinLock::ScopedLockType lock (dataLock);
-        again = restartRequested && ! exitRequested;
-        restartRequested = false;
-        if (again)
-            runningSerial = sampleSerial.load();
-        else
-            analysing.store (false);
+        again = analysisRequests.runEnds() == Answer::runAgain;
     }
     if (again)
         progress.store (0.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/AnalysisRequests.h"
 #include "processor/NoteSettings.h"
 #include "processor/PreviewVoice.h"
 #include "processor/RetiredSnapshots.h"
@@ -118,15 +119,9 @@ public:
 private:
     void loadTheme();
 
-    // Analysis thread bookkeeping (AnalysisThread.cpp). Each loaded sample gets a new serial;
-    // a run remembers the serial of the sample it copied, and at its end installs its result
-    // only when that sample is still the loaded one. A load asks a running analysis to stop.
-    std::atomic<bool> stopRequested { false };  // read by mg::analyse; stored under dataLock
-    std::atomic<int> sampleSerial { 0 };        // stored under dataLock by loadAudioFile
-    int runningSerial = -1;                     // [lock] serial of the sample being analysed
-    bool restartRequested = false;              // [lock] a start came that the running analysis cannot serve
-    bool runStored = false;                     // [lock] the running analysis has stored (or dropped) its result
-    bool exitRequested = false;                 // [lock] the destructor is waiting for the thread
+    // Analysis thread bookkeeping (AnalysisThread.cpp): the starts, loads and exit asked for
+    // and how far the run has got, with their rules, in AnalysisRequests.h. It drives analysing.
+    mg::AnalysisRequests analysisRequests { analysing }; // [lock]
     juce::String analysisError;                 // [lock] see getAnalysisError
     int historySerial = 0;                      // [message] sample the undo and redo stacks belong to
 

@@ -50,7 +50,11 @@ void MelograProcessor::publishNotes()
 // dropped before any use, also when no editor was open to clear them on the new generation.
 void MelograProcessor::forgetHistoryOfOtherSamples()
 {
-    const int serial = sampleSerial.load();
+    int serial = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (dataLock);
+        serial = analysisRequests.sampleSerial();
+    }
     if (historySerial != serial)
     {
         undoStack.clear();

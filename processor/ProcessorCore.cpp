@@ -44,9 +44,7 @@ MelograProcessor::~MelograProcessor()
     // result is dropped and it touches nothing more. The thread is waited for, never killed.
     {
         const juce::SpinLock::ScopedLockType lock (dataLock);
-        exitRequested = true;
-        restartRequested = false;
-        stopRequested.store (true);
+        analysisRequests.exit();
     }
     signalThreadShouldExit();
     waitForThreadToExit (-1);

@@ -44,8 +44,7 @@ juce::String MelograProcessor::loadAudioFile (const juce::File& file)
 
         // A running analysis works on the previous sample: ask it to stop; whatever it
         // finds is dropped since its sample is no longer the loaded one.
-        sampleSerial.fetch_add (1);
-        stopRequested.store (true);
+        analysisRequests.loaded();
         analysisError = juce::String();
     }
 
