@@ -16,6 +16,32 @@ NoteList share (std::vector<mg::Note> notes)
 {
     return std::make_shared<const std::vector<mg::Note>> (std::move (notes));
 }
+
+// Makes list the edited one and publishes it; the list it replaces is released after the
+// lock.
+void replaceEditedNotes (MelograProcessor& p, NoteList list)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (p.dataLock);
+        std::swap (p.editedNotes, list);
+    }
+    p.publishNotes();
+}
+
+// One step of undo (from the undo stack to the redo stack) or of redo (the other way): the
+// notes in effect go onto `to`, the newest entry of `from` becomes the edited list. False,
+// with nothing changed, when `from` is empty.
+bool stepThroughHistory (MelograProcessor& p, std::vector<NoteList>& from, std::vector<NoteList>& to)
+{
+    if (from.empty())
+        return false;
+
+    to.push_back (share (p.buildNotes()));
+    auto entry = std::move (from.back());
+    from.pop_back();
+    replaceEditedNotes (p, std::move (entry));
+    return true;
+}
 } // namespace
 
 std::shared_ptr<const mg::Result> MelograProcessor::getResult() const
@@ -73,46 +99,19 @@ void MelograProcessor::commitEdit (std::vector<mg::Note> notes)
         undoStack.erase (undoStack.begin());
     redoStack.clear();
 
-    auto edited = share (std::move (notes));
-    {
-        const juce::SpinLock::ScopedLockType lock (dataLock);
-        std::swap (editedNotes, edited);
-    }
-    publishNotes();
+    replaceEditedNotes (*this, share (std::move (notes)));
 }
 
 bool MelograProcessor::undo()
 {
     forgetHistoryOfOtherSamples();
-    if (undoStack.empty())
-        return false;
-
-    redoStack.push_back (share (buildNotes()));
-    auto entry = std::move (undoStack.back());
-    undoStack.pop_back();
-    {
-        const juce::SpinLock::ScopedLockType lock (dataLock);
-        std::swap (editedNotes, entry);
-    }
-    publishNotes();
-    return true;
+    return stepThroughHistory (*this, undoStack, redoStack);
 }
 
 bool MelograProcessor::redo()
 {
     forgetHistoryOfOtherSamples();
-    if (redoStack.empty())
-        return false;
-
-    undoStack.push_back (share (buildNotes()));
-    auto entry = std::move (redoStack.back());
-    redoStack.pop_back();
-    {
-        const juce::SpinLock::ScopedLockType lock (dataLock);
-        std::swap (editedNotes, entry);
-    }
-    publishNotes();
-    return true;
+    return stepThroughHistory (*this, redoStack, undoStack);
 }
 
 void MelograProcessor::clearEdits()
@@ -123,10 +122,5 @@ void MelograProcessor::clearEdits()
 
     undoStack.push_back (share (buildNotes()));
     redoStack.clear();
-    NoteList none;
-    {
-        const juce::SpinLock::ScopedLockType lock (dataLock);
-        std::swap (editedNotes, none);
-    }
-    publishNotes();
+    replaceEditedNotes (*this, nullptr);
 }
