@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the processor tests: audio files written at test time, external
-// encoders, waiting for the analysis thread.
+// Helpers shared by the processor tests: audio files written at test time, waiting for the
+// analysis thread. (The encoders that write other formats: SampleFileTestSupport.h.)
 #include "TestNotes.h"
 #include "processor/MelograProcessor.h"
 
@@ -81,18 +81,6 @@ inline bool writeSilentWav (const juce::File& file, int channels, int numSamples
     b.clear();
     return writeWav (file, b, rate);
 }
-
-inline bool hasTool (const char* name)
-{
-    return std::system ((juce::String ("command -v ") + name + " >/dev/null 2>&1").toRawUTF8()) == 0;
-}
-
-inline bool runTool (const juce::String& command)
-{
-    return std::system ((command + " >/dev/null 2>&1").toRawUTF8()) == 0;
-}
-
-inline juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
 
 // Waits until condition holds; false after timeoutSeconds.
 inline bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds = 120.0)
