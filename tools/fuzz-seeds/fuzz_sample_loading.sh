@@ -33,6 +33,31 @@ for k in range(4):
 PY
 }
 
+# WAV and AIFF files whose metadata chunks surround the audio: labels (some of length 0), a
+# cue list and an odd-sized chunk in a WAV; markers, comments and empty chunks in an AIFF.
+python3 - "$WORK" <<'PY'
+import struct, sys
+work = sys.argv[1]
+def chunk(cid, body, big=False):
+    size = struct.pack(">I" if big else "<I", len(body))
+    return cid + size + body + (b"\0" if len(body) % 2 else b"")
+samples = b"".join(struct.pack("<h", (i * 97) % 20000 - 10000) for i in range(2400))
+fmt = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
+adtl = b"adtl" + chunk(b"labl", struct.pack("<I", 1) + b"one\0") + b"labl\0\0\0\0" * 4 + chunk(b"note", struct.pack("<I", 2) + b"n\0")
+cue = struct.pack("<I", 1) + struct.pack("<II4sIII", 1, 0, b"data", 0, 0, 0)
+wav = b"WAVE" + chunk(b"fmt ", fmt) + chunk(b"LIST", adtl) + chunk(b"cue ", cue) + chunk(b"JUNK", b"abc") + chunk(b"data", samples)
+open(f"{work}/metadata.wav", "wb").write(b"RIFF" + struct.pack("<I", len(wav)) + wav)
+big = b"".join(struct.pack(">h", (i * 97) % 20000 - 10000) for i in range(2400))
+comm = struct.pack(">hIh", 1, 2400, 16) + bytes([0x40, 0x0b, 0xfa, 0, 0, 0, 0, 0, 0, 0])
+mark = struct.pack(">H", 1) + struct.pack(">HIB", 1, 100, 3) + b"abc"
+comt = struct.pack(">H", 1) + struct.pack(">IHH", 0, 1, 4) + b"note"
+aiff = (b"AIFF" + chunk(b"MARK", mark, True) + chunk(b"COMT", comt, True) + b"FILL\0\0\0\0" * 8
+        + chunk(b"COMM", comm, True) + chunk(b"SSND", struct.pack(">II", 0, 0) + big, True))
+open(f"{work}/metadata.aiff", "wb").write(b"FORM" + struct.pack(">I", len(aiff)) + aiff)
+PY
+seed wav-metadata 0 "$WORK/metadata.wav"
+seed aiff-metadata 1 "$WORK/metadata.aiff"
+
 if have sox; then
     sox -n -r 8000 -c 1 -b 16 "$WORK/mono.wav" synth 0.3 sine 440
     sox -n -r 22050 -c 2 -b 24 "$WORK/stereo24.wav" synth 0.25 sine 330 sine 550
