@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <time.h>
 
 namespace juce
 {
@@ -100,13 +101,25 @@ void BM_ProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
+// The audio thread's own CPU time: a block that waits for a core does not count, while the
+// kernel's work for a free on the audio thread does.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
 // 10,000 blocks back to back on an audio thread of their own (sample and notes, mode 2), each
 // timed, while the message thread (this one, which also delivers the processor's messages)
-// replaces the 90 s sample and the 5,000-note list every 20 ms, as loads and edits do. The
-// reported time is the mean block; "max_us" the slowest block, "p999_us" the 99.9th percentile.
+// replaces the 90 s sample and the 5,000-note list every 20 ms, as loads and edits do; with
+// the argument 0 it only delivers messages, which gives the machine's own spread. The
+// reported time is the mean block; "max_us" the slowest block, "p999_us" the 99.9th percentile,
+// and the same of the audio thread's CPU time per block (max_cpu_us, p999_cpu_us).
 void BM_ProcessBlockWhileReplaced (benchmark::State& state)
 {
     constexpr int blocks = 10000;
+    const bool replace = state.range (0) != 0;
     auto& p = processor();
     const auto original = ninetySecondSample();
     const auto notes = manyNotes (5000);
@@ -114,17 +127,19 @@ void BM_ProcessBlockWhileReplaced (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<double> seconds ((size_t) blocks);
+        std::vector<double> seconds ((size_t) blocks), cpuSeconds ((size_t) blocks);
         std::atomic<bool> done { false };
         std::thread audio ([&]
         {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
-            for (auto& s : seconds)
+            for (size_t b = 0; b < (size_t) blocks; ++b)
             {
                 const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = threadCpuSeconds();
                 playBlock (p, buffer, midi);
-                s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                cpuSeconds[b] = threadCpuSeconds() - cpuStart;
+                seconds[b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
             }
             done = true;
         });
@@ -132,16 +147,19 @@ void BM_ProcessBlockWhileReplaced (benchmark::State& state)
         int replacements = 0;
         while (! done.load())
         {
-            auto sample = std::make_shared<juce::AudioBuffer<float>> (*original);
-            auto list = std::make_shared<const std::vector<mg::Note>> (notes);
+            if (replace)
             {
-                const juce::SpinLock::ScopedLockType lock (p.dataLock);
-                std::swap (p.audioBuffer, sample);
-                std::swap (p.publishedNotes, list);
+                auto sample = std::make_shared<juce::AudioBuffer<float>> (*original);
+                auto list = std::make_shared<const std::vector<mg::Note>> (notes);
+                {
+                    const juce::SpinLock::ScopedLockType lock (p.dataLock);
+                    std::swap (p.audioBuffer, sample);
+                    std::swap (p.publishedNotes, list);
+                }
+                sample.reset(); // the replaced ones: freed here unless the audio side still holds them
+                list.reset();
+                ++replacements;
             }
-            sample.reset(); // the replaced ones: freed here unless the audio side still holds them
-            list.reset();
-            ++replacements;
 
             const auto next = juce::Time::getMillisecondCounterHiRes() + 20.0;
             while (juce::Time::getMillisecondCounterHiRes() < next && ! done.load())
@@ -153,15 +171,19 @@ void BM_ProcessBlockWhileReplaced (benchmark::State& state)
         double total = 0.0;
         for (const auto s : seconds)
             total += s;
-        std::sort (seconds.begin(), seconds.end());
         state.SetIterationTime (total / blocks);
+        std::sort (seconds.begin(), seconds.end());
+        std::sort (cpuSeconds.begin(), cpuSeconds.end());
+        const auto p999 = (size_t) (blocks * 999 / 1000);
         state.counters["max_us"] = seconds.back() * 1.0e6;
-        state.counters["p999_us"] = seconds[(size_t) (blocks * 999 / 1000)] * 1.0e6;
+        state.counters["p999_us"] = seconds[p999] * 1.0e6;
+        state.counters["max_cpu_us"] = cpuSeconds.back() * 1.0e6;
+        state.counters["p999_cpu_us"] = cpuSeconds[p999] * 1.0e6;
         state.counters["replacements"] = replacements;
     }
     p.playing = false;
 }
-BENCHMARK (BM_ProcessBlockWhileReplaced)->Iterations (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlockWhileReplaced)->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 void BM_CreateAndWriteMidiFile (benchmark::State& state)
 {
