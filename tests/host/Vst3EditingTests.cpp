@@ -3,101 +3,29 @@
 // and deleted with the real pointer (XTest), the host's state saved and restored into a
 // second instance, which shows the same notes and exports them as a MIDI file that an
 // independent reader (mido) reads back.
+#include "AnalysisThreads.h"
 #include "HostState.h"
+#include "HostedAudio.h"
+#include "HostedEditor.h"
 #include "HostedPlugin.h"
 #include "MidoReader.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
+using mgtest::HostedEditor;
 using mgtest::HostedPlugin;
 using mgtest::HostState;
+using mgtest::pumpMessages;
+using mgtest::pumpUntil;
+using mgtest::Screen;
 
 //==============================================================================
-// The host's message loop; the plug-in's editor runs on it once its view is attached.
-void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
-}
-
-// The X display as a user meets it: the pointer, moved and pressed through XTest, and the
-// pixels on the screen. The plug-in's editor lives in another copy of JUCE inside the module,
-// so the test reaches it only the way the window system does.
-class Screen
-{
-public:
-    Screen() : display (XOpenDisplay (nullptr))
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        xtest = display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
-    }
-    ~Screen()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool usable() const { return xtest; }
-
-    void moveTo (juce::Point<int> p)
-    {
-        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-        XFlush (display);
-        pumpMessages (15);
-    }
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XFlush (display);
-        pumpMessages (15);
-    }
-
-    juce::Colour pixel (juce::Point<int> p)
-    {
-        auto* image = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return {};
-        const auto value = XGetPixel (image, 0, 0);
-        XDestroyImage (image);
-        return juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff), (juce::uint8) (value & 0xff));
-    }
-
-private:
-    Display* display = nullptr;
-    bool xtest = false;
-};
-
 int brightness (juce::Colour c) { return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()); }
 
 //==============================================================================
@@ -135,38 +63,6 @@ struct RollView
     float rowHeight() const { return 378.0f / (float) (pitchHigh - pitchLow); }
     float rowCentre (int pitch) const { return 730.0f - ((float) (pitch - pitchLow) + 0.5f) * rowHeight(); }
     juce::Point<float> at (double t, int pitch) const { return { x (t), rowCentre (pitch) }; }
-};
-
-// The plug-in's editor, opened by the host in a window of its own at the top left of the screen.
-class HostedEditor
-{
-public:
-    HostedEditor (juce::AudioPluginInstance& plugin, float uiScale)
-        : scale (uiScale)
-    {
-        window.reset (plugin.createEditorIfNeeded());
-        if (window == nullptr)
-            throw std::runtime_error ("the plug-in has no editor");
-        window->setTopLeftPosition (0, 0);
-        window->addToDesktop (0);
-        window->setVisible (true);
-        window->toFront (false);
-    }
-
-    ~HostedEditor()
-    {
-        window.reset(); // the host's editor tells the processor itself
-        pumpMessages (50);
-    }
-
-    juce::Point<int> toScreen (juce::Point<float> design) const
-    {
-        return window->getScreenPosition() + (design * scale).roundToInt();
-    }
-    juce::Rectangle<int> bounds() const { return window->getScreenBounds(); }
-
-    float scale;
-    std::unique_ptr<juce::AudioProcessorEditor> window;
 };
 
 // Pointer gestures, in design units on the editor.
@@ -245,27 +141,6 @@ constexpr double sampleSeconds = 2.5;
 constexpr double bpm = 120.0; // a sixteenth is 0.125 s
 constexpr int lit = 120;      // a note's body; the empty roll stays far darker
 
-// A project as a host keeps it: a fresh instance's own state whose UI tree names the sample,
-// marked decoded, with the given further UI attributes. Empty when the state has no UI tree.
-std::optional<HostState> decodedProject (const juce::File& sample, const juce::NamedValueSet& more)
-{
-    HostState project;
-    {
-        HostedPlugin blank;
-        project = HostState::from (blank.get());
-    }
-    auto xml = project.processorXml();
-    auto* ui = xml != nullptr ? xml->getChildByName ("UI") : nullptr;
-    if (ui == nullptr)
-        return std::nullopt;
-    ui->setAttribute ("file", sample.getFullPathName());
-    ui->setAttribute ("decoded", 1);
-    for (const auto& attribute : more)
-        ui->setAttribute (attribute.name, attribute.value.toString());
-    project.replaceProcessorXml (*xml);
-    return project;
-}
-
 TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
 {
     Screen screen;
@@ -280,7 +155,7 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
     more.set ("bpm", bpm);
     more.set ("scale", (double) uiScale);
     more.set ("edits", "60,0.5000,1.0000,0.800;64,1.0000,1.5000,0.650;67,1.5000,2.2500,1.000;");
-    const auto decoded = decodedProject (sample, more);
+    const auto decoded = mgtest::decodedProject (sample, more);
     ASSERT_TRUE (decoded.has_value());
     const auto& project = *decoded;
 
@@ -381,7 +256,7 @@ TEST (Vst3HostEditing, TheViewOpensAndClosesWhileThePluginProcesses)
 
     juce::NamedValueSet more;
     more.set ("listen", 2);
-    const auto project = decodedProject (sample, more);
+    const auto project = mgtest::decodedProject (sample, more);
     ASSERT_TRUE (project.has_value());
 
     HostedPlugin hosted;
@@ -389,34 +264,19 @@ TEST (Vst3HostEditing, TheViewOpensAndClosesWhileThePluginProcesses)
     project->restoreInto (plugin);
     plugin.prepareToPlay (44100.0, 512);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        while (! stop.load())
-        {
-            buffer.clear();
-            plugin.processBlock (buffer, midi);
-            blocks++;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
-
+    mgtest::AudioThread audio (plugin, 512);
     for (int round = 0; round < 5; ++round)
     {
-        const int before = blocks.load();
+        const int before = audio.blocks.load();
         {
             HostedEditor editor (plugin, 1.0f);
-            EXPECT_TRUE (pumpUntil ([&] { return blocks.load() > before + 20; }, 5000)) << "round " << round;
-            pumpMessages (100);
+            EXPECT_TRUE (pumpUntil ([&] { return audio.blocks.load() > before + 20; }, 5000)) << "round " << round;
+            const int shown = audio.blocks.load();
+            EXPECT_TRUE (pumpUntil ([&] { return audio.blocks.load() > shown + 20; }, 5000)) << "round " << round;
         }
         EXPECT_EQ (plugin.getActiveEditor(), nullptr) << "round " << round;
     }
-
-    stop = true;
-    audio.join();
+    EXPECT_TRUE (audio.stop().finite);
     plugin.releaseResources();
 
     // The plug-in is whole afterwards: its state still names the sample.
@@ -426,5 +286,109 @@ TEST (Vst3HostEditing, TheViewOpensAndClosesWhileThePluginProcesses)
     auto* afterUi = afterXml->getChildByName ("UI");
     ASSERT_NE (afterUi, nullptr);
     EXPECT_EQ (afterUi->getStringAttribute ("file"), sample.getFullPathName());
+}
+
+//==============================================================================
+// How much of a signal a scaled copy of a reference explains: the least-squares scale, and
+// the part of the signal's energy left over (0 for an exact copy, 1 when nothing of the
+// reference is in it).
+struct Fit
+{
+    double scale = 0.0;
+    double unexplained = 1.0;
+};
+
+Fit fit (const std::vector<float>& signal, const std::vector<float>& reference)
+{
+    double cross = 0.0, referenceEnergy = 0.0, energy = 0.0;
+    for (size_t i = 0; i < juce::jmin (signal.size(), reference.size()); ++i)
+    {
+        cross += (double) signal[i] * reference[i];
+        referenceEnergy += (double) reference[i] * reference[i];
+        energy += (double) signal[i] * signal[i];
+    }
+    if (! (energy > 0.0) || ! (referenceEnergy > 0.0))
+        return {};
+    const double scale = cross / referenceEnergy;
+    return { scale, (energy - scale * cross) / energy };
+}
+
+// The first channel of a sample file as the plug-in reads it.
+std::vector<float> firstChannelOf (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+}
+
+// The preview started from the plug-in's own editor, in each of its three listen modes,
+// heard in the host's output: one pass of the sample (the loop off) per mode, from its start.
+TEST (Vst3HostEditing, ThePreviewStartedInTheEditorPlaysEachListenMode)
+{
+    Screen screen;
+    if (! screen.usable())
+        GTEST_SKIP() << "no X display with the XTest extension";
+
+    const auto sample = mgtest::writeSample();
+    const auto reference = firstChannelOf (sample);
+    ASSERT_EQ (reference.size(), (size_t) (sampleSeconds * 44100.0));
+
+    juce::NamedValueSet more;
+    more.set ("scale", (double) uiScale);
+    more.set ("loop", 0);
+    const auto project = mgtest::decodedProject (sample, more);
+    ASSERT_TRUE (project.has_value());
+
+    HostedPlugin hosted;
+    auto& plugin = hosted.get();
+    plugin.prepareToPlay (44100.0, 512);
+    // The notes mode plays the notes the restored analysis finds.
+    ASSERT_TRUE (mgtest::runAndWaitForTheAnalysis ([&] { project->restoreInto (plugin); }, 60000));
+
+    // Blocks up to and over the end of the sample: the pass ends inside the last one.
+    const int pass = ((int) reference.size() / 512 + 1) * 512;
+    const auto heard = [&] (juce::Point<float> listenControl)
+    {
+        std::vector<float> left;
+        if (! mgtest::clickInTheEditor (screen, plugin, uiScale, { listenControl, mgtest::transport::play }))
+        {
+            ADD_FAILURE() << "the editor did not show";
+            return left;
+        }
+        const auto out = mgtest::process (plugin, 512, pass, mgtest::Processing::normal, true);
+        EXPECT_TRUE (out.finite);
+        // Without the loop the pass stops the preview: a further block is silent.
+        EXPECT_EQ (mgtest::process (plugin, 512, 512).peak, 0.0f);
+        return out.left;
+    };
+
+    const auto audio = heard (mgtest::transport::listenAudio);
+    const auto notes = heard (mgtest::transport::listenNotes);
+    const auto both = heard (mgtest::transport::listenBoth);
+    ASSERT_EQ (audio.size(), (size_t) pass);
+    ASSERT_EQ (notes.size(), (size_t) pass);
+    ASSERT_EQ (both.size(), (size_t) pass);
+
+    // The sample itself at the preview volume's default of -6 dB.
+    const auto audioFit = fit (audio, reference);
+    EXPECT_NEAR (audioFit.scale, 0.501187, 0.005);
+    EXPECT_LT (audioFit.unexplained, 1.0e-3);
+
+    // The preview synthesiser: sound, and not a copy of the sample (its triangle and octave
+    // sine hold partials the sample's sines do not).
+    EXPECT_GT (*std::max_element (notes.begin(), notes.end()), 0.05f);
+    EXPECT_GT (fit (notes, reference).unexplained, 0.15);
+
+    // Both: the sample at 0.6 of its level in the audio mode, and the synthesiser on top.
+    std::vector<float> synth (both.size());
+    for (size_t i = 0; i < both.size(); ++i)
+        synth[i] = both[i] - 0.6f * audio[i];
+    EXPECT_GT (*std::max_element (synth.begin(), synth.end()), 0.05f);
+    EXPECT_GT (fit (synth, reference).unexplained, 0.15);
+    EXPECT_LT (fit (both, reference).unexplained, fit (notes, reference).unexplained);
 }
 } // namespace

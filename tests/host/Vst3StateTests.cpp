@@ -1,5 +1,6 @@
 // A decoded state that names a real sample, restored through the built VST3 module as a
 // host restores a project, and saved and restored again by further instances.
+#include "AnalysisThreads.h"
 #include "HostState.h"
 #include "HostedPlugin.h"
 
@@ -19,26 +20,14 @@ TEST (Vst3HostState, DecodedStateWithARealSampleTravelsAcrossInstances)
     ASSERT_TRUE (sample.existsAsFile()) << sample.getFullPathName();
     const juce::String edits = "60,0.5000,1.0000,0.800;64,1.0000,1.5000,0.650;67,1.5000,2.2500,1.000;";
 
-    // The project as saved: built from a fresh instance's own state.
-    HostState project;
-    {
-        HostedPlugin first;
-        project = HostState::from (first.get());
-    }
-    ASSERT_NE (project.host, nullptr);
-    ASSERT_GT (project.processorBlockSize(), 9u);
-    auto xml = project.processorXml();
-    ASSERT_NE (xml, nullptr);
-    ASSERT_EQ (xml->getTagName(), "MELOGRAPARAMS");
-    auto* ui = uiOf (*xml);
-    ASSERT_NE (ui, nullptr);
-    ui->setAttribute ("file", sample.getFullPathName());
-    ui->setAttribute ("decoded", 1);
-    ui->setAttribute ("bpm", 100.0);
-    ui->setAttribute ("listen", 2);
-    ui->setAttribute ("loop", 0);
-    ui->setAttribute ("edits", edits);
-    project.replaceProcessorXml (*xml);
+    juce::NamedValueSet more;
+    more.set ("bpm", 100.0);
+    more.set ("listen", 2);
+    more.set ("loop", 0);
+    more.set ("edits", edits);
+    const auto decoded = mgtest::decodedProject (sample, more);
+    ASSERT_TRUE (decoded.has_value());
+    const auto& project = *decoded;
 
     const auto checkUi = [&] (juce::AudioPluginInstance& plugin, const char* when) {
         auto saved = HostState::from (plugin);
@@ -65,14 +54,18 @@ TEST (Vst3HostState, DecodedStateWithARealSampleTravelsAcrossInstances)
         recent.deleteFile();
 
         HostedPlugin second;
-        project.restoreInto (second.get());
-        checkUi (second.get(), "right after the restore");
+        // The analysis of the restored project runs in the plug-in; the state is the same
+        // right after the restore and once the analysis is over.
+        const bool analysed = mgtest::runAndWaitForTheAnalysis ([&]
+        {
+            project.restoreInto (second.get());
+            checkUi (second.get(), "right after the restore");
+        }, 60000);
         // The plug-in reloaded the sample: a successful load lists it among the recent files.
         EXPECT_TRUE (juce::StringArray::fromLines (recent.loadFileAsString()).contains (sample.getFullPathName()))
             << recent.loadFileAsString();
 
-        // The analysis runs in the plug-in; once it is over the state is still the same.
-        juce::Thread::sleep (3000);
+        ASSERT_TRUE (analysed) << "the analysis did not end";
         resaved = checkUi (second.get(), "after the analysis");
     }
 
@@ -99,5 +92,66 @@ TEST (Vst3HostState, DamagedProcessorBlockInsideAHostStateChangesNothing)
     const auto after = HostState::from (plugin.get());
     ASSERT_NE (after.processorXml(), nullptr);
     EXPECT_TRUE (after.processorXml()->isEquivalentTo (before.processorXml().get(), false));
+}
+
+// The host's whole state block (the processor's own block and the wrapper's data), as a host
+// stores it in a project.
+juce::MemoryBlock savedBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return block;
+}
+
+// Saved, restored into a fresh instance and saved again, a state comes back byte for byte:
+// a project that reopens unchanged is saved unchanged. For a blank instance, and for a
+// decoded project with edits and parameters moved, saved while the restored analysis runs
+// and after it.
+TEST (Vst3HostState, SavedRestoredAndSavedAgainGivesTheSameBytes)
+{
+    const auto sample = writeSample();
+    juce::NamedValueSet more;
+    more.set ("bpm", 96.0);
+    more.set ("listen", 0);
+    more.set ("edits", "60,0.5000,1.0000,0.800;67,1.5000,2.2500,1.000;");
+    const auto project = mgtest::decodedProject (sample, more);
+    ASSERT_TRUE (project.has_value());
+
+    struct Case
+    {
+        const char* what;
+        bool decoded;
+    };
+    for (const auto& c : { Case { "blank", false }, Case { "decoded", true } })
+    {
+        juce::MemoryBlock first;
+        {
+            HostedPlugin original;
+            if (c.decoded)
+            {
+                ASSERT_TRUE (mgtest::runAndWaitForTheAnalysis ([&] { project->restoreInto (original.get()); }, 60000)) << c.what;
+                auto& params = original.get().getParameters();
+                params[1]->setValueNotifyingHost (0.8f);  // "sens"
+                params[4]->setValueNotifyingHost (0.25f); // "human"
+            }
+            first = savedBlock (original.get());
+        }
+        ASSERT_GT (first.getSize(), 9u) << c.what;
+
+        HostedPlugin reopened;
+        juce::MemoryBlock whileAnalysing;
+        const bool analysed = mgtest::runAndWaitForTheAnalysis ([&]
+        {
+            reopened.get().setStateInformation (first.getData(), (int) first.getSize());
+            whileAnalysing = savedBlock (reopened.get());
+        }, 60000);
+        ASSERT_TRUE (analysed) << c.what;
+        const auto afterAnalysis = savedBlock (reopened.get());
+
+        EXPECT_TRUE (whileAnalysing == first) << c.what << ": saved right after the restore\n"
+                                              << whileAnalysing.toString() << "\n" << first.toString();
+        EXPECT_TRUE (afterAnalysis == first) << c.what << ": saved after the analysis\n"
+                                             << afterAnalysis.toString() << "\n" << first.toString();
+    }
 }
 } // namespace
