@@ -2,6 +2,11 @@
 # arithmetic written in the code is the arithmetic that runs. Wider instruction sets are
 # used only through runtime dispatch inside the engine.
 add_compile_options(-ffp-contract=off)
+# Sized deallocation as GCC has it in C++14 and later: the allocation-counting tests replace
+# the sized operator delete too, which clang otherwise neither declares nor calls.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_compile_options(-march=x86-64 -mtune=generic)
 endif()
@@ -28,7 +33,14 @@ if(MELOGRA_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Warnings for our own targets only; JUCE's headers come in as system headers.
+# JUCE's recommended warnings for our own targets only: JUCE's module sources are compiled in
+# melogra_juce without them, and JUCE's headers come in as system headers. CI makes them errors
+# (MELOGRA_WERROR), so a new warning in our code fails the test run but never one of JUCE's.
+option(MELOGRA_WERROR "Treat warnings in our own code as errors" OFF)
 function(melogra_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
+    target_compile_options(${target} PRIVATE -Wextra)
+    if(MELOGRA_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()

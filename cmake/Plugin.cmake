@@ -15,9 +15,12 @@ juce_add_plugin(MelograMidi
     COPY_PLUGIN_AFTER_BUILD FALSE
     DESCRIPTION "MELOGRA MIDI")
 
-target_sources(MelograMidi PRIVATE processor/PluginEntry.cpp)
-target_link_libraries(MelograMidi PRIVATE mg_program melogra_juce)
-melogra_warnings(MelograMidi)
+# The entry point is compiled on its own, with our warnings: the plug-in target also compiles
+# JUCE's wrapper utilities, which keep JUCE's own flags.
+add_library(mg_plugin_entry OBJECT processor/PluginEntry.cpp)
+target_link_libraries(mg_plugin_entry PRIVATE mg_program melogra_juce)
+melogra_warnings(mg_plugin_entry)
+target_link_libraries(MelograMidi PRIVATE mg_plugin_entry mg_program melogra_juce)
 
 # The licences of what is embedded, inside the VST3 bundle and beside the application.
 add_custom_command(TARGET MelograMidi_VST3 POST_BUILD

@@ -48,7 +48,8 @@ void saxpy (float* y, const float* x, float a, int64_t n)
     {
         case kernels::Level::avx512: kernels::avx512::saxpy (y, x, a, n); break;
         case kernels::Level::avx2: kernels::avx2::saxpy (y, x, a, n); break;
-        default: kernels::sse2::saxpy (y, x, a, n); break;
+        case kernels::Level::sse2:
+        case kernels::Level::reference: kernels::sse2::saxpy (y, x, a, n); break;
     }
 }
 
@@ -254,7 +255,8 @@ namespace
         {
             case kernels::Level::avx512: kernels::avx512::unitStride (args); break;
             case kernels::Level::avx2: kernels::avx2::unitStride (args); break;
-            default: kernels::sse2::unitStride (args); break;
+            case kernels::Level::sse2:
+            case kernels::Level::reference: kernels::sse2::unitStride (args); break;
         }
     }
 
@@ -296,7 +298,8 @@ namespace
         {
             case kernels::Level::avx512: kernels::avx512::strided (args); break;
             case kernels::Level::avx2: kernels::avx2::strided (args); break;
-            default: kernels::sse2::strided (args); break;
+            case kernels::Level::sse2:
+            case kernels::Level::reference: kernels::sse2::strided (args); break;
         }
     }
 } // namespace

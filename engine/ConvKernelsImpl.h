@@ -18,6 +18,8 @@
 
 #include "engine/ConvKernels.h"
 
+#include <cstddef>
+
 // Taps per chunk in the unit-stride loops (32 bytes each).
 #ifndef MGNN_TAP_CHUNK
  #define MGNN_TAP_CHUNK 256
@@ -52,6 +54,9 @@ namespace
  #define MGNN_SPLAT(v, s) ((v) = Vec { (s), (s), (s), (s) })
 #endif
 
+    // The block sizes MB and OB are int, as the loops that count them; array bounds take them
+    // as size_t, written out so that the conversion is visibly a constant's.
+
     // Output columns [ow, ow + OB * lanes) of one output row for a block of MB
     // channels, unit width stride. Masked: some taps lack some of the block's channels.
     // resume: continue from the values in out (a later chunk of taps) instead of the bias.
@@ -59,7 +64,7 @@ namespace
     inline void unitStrideSpan (const Tap* begin, const Tap* end, const float* x, const float* bias,
                                 float* const* out, int count, int64_t ow, bool resume)
     {
-        Vec acc[MB][OB];
+        Vec acc[(size_t) MB][(size_t) OB];
         MGNN_UNROLL
         for (int j = 0; j < MB; ++j)
             MGNN_UNROLL
@@ -75,7 +80,7 @@ namespace
         for (const Tap* t = begin; t != end; ++t)
         {
             const float* xp = x + t->offset + ow;
-            Vec xv[OB];
+            Vec xv[(size_t) OB];
             MGNN_UNROLL
             for (int k = 0; k < OB; ++k)
                 MGNN_LOAD (xv[k], xp + k * lanes);
@@ -103,7 +108,7 @@ namespace
     inline void unitStrideColumn (const Tap* begin, const Tap* end, const float* x, const float* bias,
                                   float* const* out, int count, int64_t ow, bool resume)
     {
-        float acc[MB];
+        float acc[(size_t) MB];
         MGNN_UNROLL
         for (int j = 0; j < MB; ++j)
             acc[j] = (resume && j < count) ? out[j][ow] : bias[j];
@@ -140,7 +145,7 @@ namespace
                 for (const Tap* t = begin; t != end; ++t)
                     masked = masked || t->mask != fullMask;
 
-                float bias[MB];
+                float bias[(size_t) MB];
                 MGNN_UNROLL
                 for (int j = 0; j < MB; ++j)
                     bias[j] = (a.bias != nullptr && j < count) ? a.bias[m0 + j] : 0.0f;
@@ -148,7 +153,7 @@ namespace
                 for (int64_t oh = 0; oh < s.outHeight; ++oh)
                 {
                     const float* x = a.padded + n * inItem + oh * s.strideH * s.paddedWidth;
-                    float* out[MB];
+                    float* out[(size_t) MB];
                     MGNN_UNROLL
                     for (int j = 0; j < MB; ++j)
                         out[j] = a.out + ((n * s.outChannels + m0 + (j < count ? j : 0)) * s.outHeight + oh) * s.outWidth;
@@ -203,7 +208,7 @@ namespace
                              const float* bias, float* const* out, int count, int64_t ow)
     {
         const ConvShape& s = a.shape;
-        Vec acc[MB][OB];
+        Vec acc[(size_t) MB][(size_t) OB];
         MGNN_UNROLL
         for (int j = 0; j < MB; ++j)
             MGNN_UNROLL
@@ -220,7 +225,7 @@ namespace
                 const float* row = rows + c * channelStep + kh * rowStep + ow;
                 const float* w = weights + ((c * s.kernelHeight + kh) * s.kernelWidth) * MB;
 
-                Vec sum[MB][OB];
+                Vec sum[(size_t) MB][(size_t) OB];
                 MGNN_UNROLL
                 for (int j = 0; j < MB; ++j)
                     MGNN_UNROLL
@@ -230,7 +235,7 @@ namespace
                 for (int64_t kw = 0; kw < s.kernelWidth; ++kw)
                 {
                     const float* xp = row + a.columnOffset[kw];
-                    Vec xv[OB];
+                    Vec xv[(size_t) OB];
                     MGNN_UNROLL
                     for (int k = 0; k < OB; ++k)
                         MGNN_LOAD (xv[k], xp + k * lanes);
@@ -264,7 +269,7 @@ namespace
                                const float* bias, float* const* out, int count, int64_t ow)
     {
         const ConvShape& s = a.shape;
-        float acc[MB];
+        float acc[(size_t) MB];
         MGNN_UNROLL
         for (int j = 0; j < MB; ++j)
             acc[j] = bias[j];
@@ -275,7 +280,7 @@ namespace
             {
                 const float* row = rows + c * s.paddedHeight * a.phaseStride + kh * s.dilationH * a.phaseStride + ow;
                 const float* w = weights + ((c * s.kernelHeight + kh) * s.kernelWidth) * MB;
-                float sum[MB];
+                float sum[(size_t) MB];
                 MGNN_UNROLL
                 for (int j = 0; j < MB; ++j)
                     sum[j] = 0.0f;
@@ -310,7 +315,7 @@ namespace
                 const int count = (int) (s.outChannels - m0 < MB ? s.outChannels - m0 : MB);
                 const float* weights = a.weights + b * s.inChannels * s.kernelHeight * s.kernelWidth * MB;
 
-                float bias[MB];
+                float bias[(size_t) MB];
                 MGNN_UNROLL
                 for (int j = 0; j < MB; ++j)
                     bias[j] = (a.bias != nullptr && j < count) ? a.bias[m0 + j] : 0.0f;
@@ -318,7 +323,7 @@ namespace
                 for (int64_t oh = 0; oh < s.outHeight; ++oh)
                 {
                     const float* rows = a.phased + (n * s.inChannels * s.paddedHeight + oh * s.strideH) * a.phaseStride;
-                    float* out[MB];
+                    float* out[(size_t) MB];
                     MGNN_UNROLL
                     for (int j = 0; j < MB; ++j)
                         out[j] = a.out + ((n * s.outChannels + m0 + (j < count ? j : 0)) * s.outHeight + oh) * s.outWidth;

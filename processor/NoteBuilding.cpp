@@ -46,7 +46,7 @@ mg::NoteSettings MelograProcessor::noteSettingsFor (const mg::Result* analysed) 
     s.minNote = (int32_t) finiteOr (raw ("minnote"), (float) defaults.minNote);
     s.humanise = finiteOr (raw ("human") * 0.01f, defaults.humanise);
     s.bpm = effectiveBpmFor (analysed);
-    s.clean = finiteOr (raw ("clean"), defaults.clean ? 1.0f : 0.0f) > 0.5f;
+    s.clean = finiteOr (raw ("clean"), (float) defaults.clean) > 0.5f;
     return s;
 }
 

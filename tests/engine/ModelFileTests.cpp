@@ -65,7 +65,7 @@ TEST_F (ModelFileTest, HasTheDocumentedTables)
     ASSERT_EQ (model->tensors.size(), 351u);
     size_t nulls = 0;
     for (auto& t : model->tensors)
-        nulls += t == nullptr ? 1 : 0;
+        nulls += t == nullptr ? 1u : 0u;
     EXPECT_EQ (nulls, 249u);
 
     // Slots 0 to 101 are the constants; the input and every result slot are empty.
@@ -86,7 +86,7 @@ TEST_F (ModelFileTest, EveryTruncationOfTheRealFileFails)
 {
     // The real file reads to its last byte: dropping any tail fails. A stride through
     // the file plus every length near the end keeps this quick.
-    for (size_t size = 0; size < bytes->size(); size += (size + 1 < bytes->size() - 64 ? 997 : 1))
+    for (size_t size = 0; size < bytes->size(); size += (size + 1 < bytes->size() - 64 ? 997u : 1u))
     {
         mgnn::Model m;
         EXPECT_FALSE (m.load (bytes->data(), size)) << "size " << size;

@@ -190,7 +190,7 @@ TEST (ModelLoadTest, EveryTruncationFails)
 
 TEST (ModelLoadTest, BytesAfterTheInputIndexAreIgnored)
 {
-    for (size_t extra : { 1, 3, 100 })
+    for (size_t extra : { 1u, 3u, 100u })
     {
         auto image = smallImage();
         image.insert (image.end(), extra, 0xAB);
@@ -332,7 +332,7 @@ TEST (ModelLoadTest, FloatAndIntegerValuesKeepTheirBits)
 
 TEST (ModelLoadTest, OperatorCodesAbove22Load)
 {
-    for (uint8_t code : { 22, 23, 100, 255 })
+    for (uint8_t code : std::initializer_list<uint8_t> { 22, 23, 100, 255 })
     {
         MgnnImageBuilder b;
         b.header (2).floatTensor ({ 1 }, { 1.0f }).emptySlot();

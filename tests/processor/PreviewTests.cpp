@@ -164,8 +164,8 @@ TEST (Preview, LargerBlocksThanPreparedPlayTheSameSignal)
     const auto out = rig.block (5000);
     for (int i = 0; i < 5000; ++i)
     {
-        ASSERT_NEAR (out.getSample (0, i), i * 1.0e-5f, 1e-6f) << i;
-        ASSERT_NEAR (out.getSample (1, i), i * 1.0e-5f, 1e-6f) << i;
+        ASSERT_NEAR (out.getSample (0, i), (float) i * 1.0e-5f, 1e-6f) << i;
+        ASSERT_NEAR (out.getSample (1, i), (float) i * 1.0e-5f, 1e-6f) << i;
     }
     EXPECT_DOUBLE_EQ (rig.p.playPosition.load(), 5000.0 / 48000.0);
 }

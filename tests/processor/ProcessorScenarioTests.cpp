@@ -159,9 +159,9 @@ TEST (ProcessorScenario, ChordsThenMelody)
     // Over the written line (the recording goes on with other sounds after it): one line
     // has no chords, and Mono keeps all of it.
     const double lineEnd = melody.back().start + 0.5;
-    auto inLine = [&] (const std::vector<mg::Note>& notes)
+    auto inLine = [&] (const std::vector<mg::Note>& list)
     {
-        return std::count_if (notes.begin(), notes.end(), [&] (const mg::Note& n) { return n.start < lineEnd; });
+        return std::count_if (list.begin(), list.end(), [&] (const mg::Note& n) { return n.start < lineEnd; });
     };
     EXPECT_EQ (inLine (notesInMode (p, 2)), 0);
     EXPECT_EQ (inLine (notesInMode (p, 0)), inLine (melodyPoly));

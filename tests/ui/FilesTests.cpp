@@ -489,8 +489,9 @@ public:
         XSetWindowAttributes attributes {};
         attributes.override_redirect = True;
         attributes.background_pixel = 0x404040;
+        // The parent's depth and visual (CopyFromParent; for the visual pointer, a null one).
         window = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, nullptr,
                                 CWOverrideRedirect | CWBackPixel, &attributes);
         const long version = 5;
         XChangeProperty (display, window, aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (&version), 1);
