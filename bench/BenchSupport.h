@@ -36,6 +36,21 @@ inline int runBenchmarks()
     return 0;
 }
 
+// Points current at object while in scope: how the benchmarks reach what main made inside
+// JUCE's lifetime (a processor, its content) for the length of one run.
+template <typename Object>
+class InUse
+{
+public:
+    InUse (Object*& currentToSet, Object& object) : current (currentToSet) { current = &object; }
+    ~InUse() { current = nullptr; }
+    InUse (const InUse&) = delete;
+    InUse& operator= (const InUse&) = delete;
+
+private:
+    Object*& current;
+};
+
 // main's frame: the processor's settings folder (recent files) goes to a scratch home, and
 // `body` runs inside JUCE's GUI lifetime once the benchmark library has read the arguments.
 // `body` readies what the benchmarks use, calls runBenchmarks() and returns the exit status.

@@ -110,10 +110,8 @@ int prepareAndRun()
         p.result = std::make_shared<const mg::Result> (std::move (r));
         p.audioNumSamples = (int) (sampleSeconds * 44100.0);
     }
-    benchProcessor = &p;
-    mgbench::runBenchmarks();
-    benchProcessor = nullptr;
-    return 0;
+    const mgbench::InUse<MelograProcessor> inUse (benchProcessor, p);
+    return mgbench::runBenchmarks();
 }
 } // namespace
 

@@ -106,12 +106,9 @@ int prepareAndRun()
     prepare (p);
     mgui::Content content (p);
     content.notes = p.buildNotes();
-    benchProcessor = &p;
-    benchContent = &content;
-    mgbench::runBenchmarks();
-    benchContent = nullptr;
-    benchProcessor = nullptr;
-    return 0;
+    const mgbench::InUse<MelograProcessor> processorInUse (benchProcessor, p);
+    const mgbench::InUse<mgui::Content> contentInUse (benchContent, content);
+    return mgbench::runBenchmarks();
 }
 } // namespace
 

@@ -110,12 +110,9 @@ inline int runOnEditor (int argc, char** argv, const char* program,
                                    std::fprintf (stderr, "%s\n", failure.toRawUTF8());
                                    return 1;
                                }
-                               benchProcessor = &p;
-                               benchEditor = &window.editor();
-                               runBenchmarks();
-                               benchEditor = nullptr;
-                               benchProcessor = nullptr;
-                               return 0;
+                               const InUse<MelograProcessor> processorInUse (benchProcessor, p);
+                               const InUse<MelograEditor> editorInUse (benchEditor, window.editor());
+                               return runBenchmarks();
                            });
 }
 

@@ -5,17 +5,13 @@
 // process's CPU time (every thread, from getrusage) over the wall time, in percent of one
 // core, at the scales 1.0 and 1.5.
 #include "EditorBenchSupport.h"
+#include "tests/support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include <sys/resource.h>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -64,19 +60,6 @@ void pumpFor (double ms)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-bool pumpUntil (const std::function<bool()>& condition, double timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
-
 double processCpuSeconds()
 {
     rusage usage {};
@@ -105,11 +88,11 @@ void BM_IdleEditor (benchmark::State& state)
     // particles land; then nothing but the shimmer and the pulse moves.
     installSample (processor);
     auto& content = editor->getContent();
-    const bool settled = pumpUntil ([&]
+    const bool settled = mgtest::pumpUntil ([&]
     {
         return content.revealDone && content.flash <= 0.0f && content.particles.empty()
                && content.notes.size() == (size_t) noteCount;
-    }, 15000.0);
+    }, 15000);
     pumpFor (500.0);
     if (! settled)
     {

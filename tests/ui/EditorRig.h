@@ -5,6 +5,7 @@
 // converted to the window's coordinates at the editor's scale.
 #include "processor/MelograProcessor.h"
 #include "processor/ProcessorTestSupport.h"
+#include "MessagePump.h"
 #include "ui/Content.h"
 #include "ui/MelograEditor.h"
 
@@ -13,36 +14,8 @@
 #include <functional>
 #include <memory>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace mgtest
 {
-
-// Delivers the messages that are waiting (timers, async updates, menus), for up to ms.
-inline void pumpMessages (int ms = 20)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-// Delivers messages until condition holds; false after timeoutMs.
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
 
 class EditorRig
 {
