@@ -125,6 +125,10 @@ public:
     juce::PopupMenu buildRollMenu() const;
     void rollMenuChosen (int id);
 
+    // A press or drag on the timeline moves the play position under the pointer (once a
+    // sample is loaded).
+    void seekToPointer (const juce::MouseEvent& e);
+
     // Piano-roll editing; the roll branches of the mouse handlers and the cursor over the roll
     // (called by the pointer dispatch).
     void rollMouseDown (const juce::MouseEvent& e);

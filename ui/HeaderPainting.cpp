@@ -6,14 +6,6 @@
 namespace mgui
 {
 
-namespace
-{
-// Picture slots of the header, apart from the control ids that the buttons use.
-constexpr int headerMarkSprite = 100;
-constexpr int headerWordSprite = 101;
-constexpr int headerValuesSprite = 102;
-} // namespace
-
 void Content::paintHeader (juce::Graphics& g)
 {
     // The first of the control painters in a frame: during an interactive resize the controls'
@@ -23,8 +15,8 @@ void Content::paintHeader (juce::Graphics& g)
     // The mark, the product word and the chip change only with the theme.
     const auto theme = juce::String (getTheme());
     const juce::Rectangle<float> markArea (52.0f, 30.0f, 66.0f, 66.0f);
-    sprites.draw (g, headerMarkSprite, theme, markArea.expanded (6.0f), [&] (juce::Graphics& sg) { drawLogoMark (sg, markArea); });
-    sprites.draw (g, headerWordSprite, theme, { 130.0f, 30.0f, 430.0f, 66.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, PictureSlot::headerMark, theme, markArea.expanded (6.0f), [&] (juce::Graphics& sg) { drawLogoMark (sg, markArea); });
+    sprites.draw (g, PictureSlot::headerWord, theme, { 130.0f, 30.0f, 430.0f, 66.0f }, [&] (juce::Graphics& sg)
     {
         drawText (sg, "MELOGRA", 138.0f, 78.0f, assets->lightFont (44.0f, 15.0f), juce::Colour (0xffeef0f5), 0);
 
@@ -64,7 +56,7 @@ void Content::paintHeader (juce::Graphics& g)
 
     const auto pictureKey = name + "|" + nameColour.toString() + "|" + tempo + "|" + tempoColour.toString() + "|" + key + "|"
                             + keyColour.toString() + "|" + theme;
-    sprites.draw (g, headerValuesSprite, pictureKey, { 590.0f, 34.0f, 500.0f, 48.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, PictureSlot::headerValues, pictureKey, { 590.0f, 34.0f, 500.0f, 48.0f }, [&] (juce::Graphics& sg)
     {
         drawText (sg, name, 594.0f, 74.0f, valueFont, nameColour, 0);
         drawText (sg, tempo, 862.0f, 74.0f, valueFont, tempoColour, 0);

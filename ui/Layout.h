@@ -42,6 +42,21 @@ namespace ControlId
     };
 }
 
+// The picture slots (SpriteCache) of what is drawn but not clicked. A control's own picture
+// takes its ControlId as its slot, so these lie past every control id.
+namespace PictureSlot
+{
+    enum : int
+    {
+        headerMark = 100,
+        headerWord = 101,
+        headerValues = 102,
+        themeNames = 110,
+        statusLine = 111,
+        meter = 112
+    };
+}
+
 constexpr float designWidth = 1600.0f;
 constexpr float designHeight = 1000.0f;
 constexpr float knobRadius = 46.0f;

@@ -100,8 +100,7 @@ void Content::mouseDown (const juce::MouseEvent& e)
             return;
 
         case ControlId::timeline:
-            if (processor.audioNumSamples.load() >= 1)
-                processor.playPosition = seekTimeAt (viewStart, viewLength, e.position.x, sampleDuration (processor));
+            seekToPointer (e);
             return;
 
         case ControlId::pianoRoll:
@@ -112,6 +111,12 @@ void Content::mouseDown (const juce::MouseEvent& e)
         default:
             return;
     }
+}
+
+void Content::seekToPointer (const juce::MouseEvent& e)
+{
+    if (processor.audioNumSamples.load() >= 1)
+        processor.playPosition = seekTimeAt (viewStart, viewLength, e.position.x, sampleDuration (processor));
 }
 
 void Content::mouseDrag (const juce::MouseEvent& e)
@@ -131,8 +136,7 @@ void Content::mouseDrag (const juce::MouseEvent& e)
             return;
 
         case ControlId::timeline:
-            if (processor.audioNumSamples.load() >= 1)
-                processor.playPosition = seekTimeAt (viewStart, viewLength, e.position.x, sampleDuration (processor));
+            seekToPointer (e);
             return;
 
         case ControlId::pianoRoll:

@@ -7,14 +7,6 @@
 namespace mgui
 {
 
-namespace
-{
-// Picture slots of the transport bar, apart from the control ids that the buttons use.
-constexpr int themeNamesSprite = 110;
-constexpr int statusLineSprite = 111;
-constexpr int meterSprite = 112;
-} // namespace
-
 void Content::paintTransportBar (juce::Graphics& g)
 {
     const bool isPlaying = processor.playing.load();
@@ -52,7 +44,7 @@ void Content::paintTransportBar (juce::Graphics& g)
         const bool current = theme == i;
         drawButton (g, ControlId::theme0 + i, current, {}, {}, themeSwatchIcon (g, themes[i], current));
     }
-    sprites.draw (g, themeNamesSprite, juce::String (theme), { 744.0f, 930.0f, 188.0f, 22.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, PictureSlot::themeNames, juce::String (theme), { 744.0f, 930.0f, 188.0f, 22.0f }, [&] (juce::Graphics& sg)
     {
         for (int i = 0; i < 3; ++i)
         {
@@ -80,7 +72,7 @@ void Content::paintTransportBar (juce::Graphics& g)
     const bool bright = statusLineBright (revealDone, juce::Time::getMillisecondCounter(), statusUntil);
     const auto line = statusLineText (status);
     // Long texts are not cut: the picture reaches to the right edge of the canvas.
-    sprites.draw (g, statusLineSprite, juce::String (bright ? "b|" : "d|") + line, { 946.0f, 900.0f, 654.0f, 24.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, PictureSlot::statusLine, juce::String (bright ? "b|" : "d|") + line, { 946.0f, 900.0f, 654.0f, 24.0f }, [&] (juce::Graphics& sg)
     {
         drawText (sg, line, 950.0f, 918.0f, assets->mediumFont (13.0f, 0.0f), juce::Colour (bright ? 0xffe9ebf1 : 0xff9a9da6), 0);
     });
@@ -89,7 +81,7 @@ void Content::paintTransportBar (juce::Graphics& g)
     const float peak = processor.outputPeak.load();
     const int lit[2] = { meterLitCells (peak, 1.0f), meterLitCells (peak, 0.97f) };
     const auto meterKey = juce::String (lit[0]) + "|" + juce::String (lit[1]) + "|" + juce::String (theme);
-    sprites.draw (g, meterSprite, meterKey, { 1248.0f, 872.0f, 18.0f, 64.0f }, [&] (juce::Graphics& sg)
+    sprites.draw (g, PictureSlot::meter, meterKey, { 1248.0f, 872.0f, 18.0f, 64.0f }, [&] (juce::Graphics& sg)
     {
         for (int c = 0; c < 2; ++c)
         {
