@@ -1,6 +1,5 @@
 #include "transcription/FallbackDetector.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "transcription/WindowedSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +29,7 @@ bool computeSalienceMatrix (const std::vector<float>& signal, SalienceMatrix& sa
 
     juce::dsp::FFT fft (fftOrder);
     std::vector<float> buffer ((size_t) frameSize * 2);
-    std::vector<float> window ((size_t) frameSize);
-    for (int j = 0; j < frameSize; ++j)
-        window[(size_t) j] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) j / 4095.0f);
+    const auto window = symmetricHann (frameSize);
     std::vector<float> magnitude ((size_t) magnitudeBins);
     std::vector<double> freqs;
     std::vector<float> amps;
@@ -47,14 +44,7 @@ bool computeSalienceMatrix (const std::vector<float>& signal, SalienceMatrix& sa
                 progress->exchange (0.85f * (float) o / (float) frames);
         }
 
-        const int64_t start = (int64_t) (o - framesBeforeCentre) * hop;
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-        const auto from = std::max<int64_t> (0, -start);
-        const auto to = std::min<int64_t> (frameSize, n - start);
-        for (auto j = from; j < to; ++j)
-            buffer[(size_t) j] = window[(size_t) j] * signal[(size_t) (start + j)];
-
-        fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+        windowedMagnitudes (signal, (int64_t) (o - framesBeforeCentre) * hop, window, fft, buffer);
         std::copy (buffer.begin(), buffer.begin() + magnitudeBins, magnitude.begin());
 
         float frameMax = 0.0f;

@@ -60,6 +60,18 @@ struct Decoding
     }
 };
 
+#if defined(__SSE2__)
+// The largest of start and the four lanes, taken in the scalar loop's order.
+float maxOfLanes (__m128 lanes, float start)
+{
+    alignas (16) float values[4];
+    _mm_store_ps (values, lanes);
+    for (auto v : values)
+        start = std::max (start, v);
+    return start;
+}
+#endif
+
 // Inferred onsets: every cell of onsets becomes max(onset, maxOnset * rise / maxRise), where
 // rise = max(0, min(note - note one frame earlier, note - note two frames earlier)) from the
 // third frame on and 0 before, and maxRise the largest rise (at least 1e-9).
@@ -78,10 +90,7 @@ void inferOnsets (const float* note, const float* onsetIn, float* onsets, size_t
         __m128 onsetLanes = _mm_set1_ps (maxOnset);
         for (; c + 4 <= cells; c += 4)
             onsetLanes = _mm_max_ps (_mm_loadu_ps (onsetIn + c), onsetLanes); // std::max (lanes, v)
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, onsetLanes);
-        for (auto v : lanes)
-            maxOnset = std::max (maxOnset, v);
+        maxOnset = maxOfLanes (onsetLanes, maxOnset);
     }
 #endif
     for (; c < cells; ++c)
@@ -103,10 +112,7 @@ void inferOnsets (const float* note, const float* onsetIn, float* onsets, size_t
             _mm_storeu_ps (onsets + c, rise);
             riseLanes = _mm_max_ps (rise, riseLanes);
         }
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, riseLanes);
-        for (auto v : lanes)
-            maxRise = std::max (maxRise, v);
+        maxRise = maxOfLanes (riseLanes, maxRise);
     }
 #endif
     for (; c < cells; ++c)

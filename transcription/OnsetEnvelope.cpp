@@ -1,7 +1,6 @@
 #include "transcription/OnsetEnvelope.h"
 #include "engine/ForkJoin.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "transcription/WindowedSpectrum.h"
 
 #include <algorithm>
 #include <array>
@@ -33,11 +32,9 @@ public:
     explicit FluxRun (const std::vector<float>& s)
         : signal (s)
         , fft (fftOrder)
+        , window (symmetricHann (frameSize))
         , buffer ((size_t) frameSize * 2)
     {
-        // Symmetric Hann window (divisor 1023).
-        for (int i = 0; i < frameSize; ++i)
-            window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / 1023.0f);
     }
 
     // Flux of frames from..to-1 into flux[from..to-1].
@@ -54,15 +51,7 @@ private:
     // Frame k is centred on sample 128 k; samples outside the signal count as zero.
     void spectrumOf (int64_t k, float* flux)
     {
-        const auto n = (int64_t) signal.size();
-        const int64_t start = k * hop - halfFrame;
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-        const auto from = std::max<int64_t> (0, -start);
-        const auto to = std::min<int64_t> (frameSize, n - start);
-        for (auto i = from; i < to; ++i)
-            buffer[(size_t) i] = window[(size_t) i] * signal[(size_t) (start + i)];
-
-        fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+        windowedMagnitudes (signal, k * hop - halfFrame, window, fft, buffer);
 
         float sum = 0.0f;
         for (int b = firstFluxBin; b <= lastFluxBin; ++b)
@@ -77,7 +66,7 @@ private:
 
     const std::vector<float>& signal;
     juce::dsp::FFT fft;
-    std::array<float, frameSize> window {};
+    const std::vector<float> window; // symmetric Hann (divisor 1023)
     std::vector<float> buffer;
     std::array<float, lastFluxBin + 1> previous {}; // log magnitudes of the previous frame
 };
