@@ -185,6 +185,8 @@ TEST (Vst3HostAllocation, TheBaselineIsJucesChannelMappingCopy)
     // At most the one 8-byte copy per block that JUCE 7.0.5 makes; none once JUCE no longer does.
     EXPECT_LE (base.allocations, base.blocks) << base.describe();
     EXPECT_EQ (base.allocations, base.frees) << base.describe();
+    // ... made by the JUCE code inside the module (its VST3 wrapper), not by JUCE's hosting here.
+    EXPECT_EQ (fromTheModule.load(), base.allocations) << base.describe();
     for (size_t i = 0; i < sizes.size() && (long) i < base.allocations; ++i)
         EXPECT_EQ (sizes[i].load(), 8u) << base.describe();
 }
