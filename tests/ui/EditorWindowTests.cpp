@@ -281,8 +281,10 @@ TEST_F (EditorWindow, TheViewClosesAndReopensWhileTheProcessorAnalysesAndPlays)
     p.prepareToPlay (48000.0, 512);
     p.playing = true;
 
-    // The host's audio thread plays on throughout.
+    // The host's audio thread plays on throughout, a block every 2 ms (faster than real time:
+    // a 512-sample block lasts 10.7 ms at 48 kHz).
     std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 512);
@@ -291,6 +293,7 @@ TEST_F (EditorWindow, TheViewClosesAndReopensWhileTheProcessorAnalysesAndPlays)
         {
             buffer.clear();
             p.processBlock (buffer, midi);
+            ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
@@ -300,8 +303,12 @@ TEST_F (EditorWindow, TheViewClosesAndReopensWhileTheProcessorAnalysesAndPlays)
     for (int round = 0; round < 4; ++round)
     {
         rig.closeEditor();
+        const int blocksWhileClosed = blocks.load();
         rig.openEditor();
-        mgtest::pumpMessages (40); // the new editor's timer ticks
+        // The new editor's own timer ticks while the audio thread goes on playing.
+        const auto opened = rig.content().animTime;
+        ASSERT_TRUE (mgtest::pumpUntil ([&] { return rig.content().animTime > opened + 0.03 && blocks.load() > blocksWhileClosed; }))
+            << round;
         EXPECT_EQ (rig.content().revealClock, -1.0) << round;
     }
     const int before = p.generation.load();
