@@ -20,6 +20,8 @@ struct HookState
     std::atomic<bool> ignoreStop { false };
     std::atomic<bool> sawStop { false };
     std::atomic<int> failWith { 0 }; // 0 none, 1 bad_alloc, 2 runtime_error
+    std::atomic<int> returned { 0 };
+    std::atomic<bool> returnedValid { false };
 };
 
 inline HookState& hookState()
@@ -70,10 +72,22 @@ inline mg::Result heldAnalysis (const juce::AudioBuffer<float>& buffer, double r
     return r;
 }
 
-// Puts heldAnalysis in place for the scope (with a fresh state), then mg::analyse back.
-struct HeldAnalysisScope
+// mg::analyse itself, noting how each call ended: one that saw a stop request returns an
+// invalid result without finishing its steps.
+inline mg::Result watchedAnalysis (const juce::AudioBuffer<float>& buffer, double rate, const juce::String& fileName,
+                                   double hostBpm, std::atomic<float>* progress, const std::atomic<bool>* stop)
 {
-    HeldAnalysisScope()
+    auto r = mg::analyse (buffer, rate, fileName, hostBpm, progress, stop);
+    auto& s = hookState();
+    s.returnedValid.store (r.valid);
+    s.returned.fetch_add (1);
+    return r;
+}
+
+// Puts an analysis in place for the scope (with a fresh state), then mg::analyse back.
+struct AnalysisScope
+{
+    explicit AnalysisScope (mg::detail::AnalyseFunction analysis)
     {
         auto& s = hookState();
         s.entered = 0;
@@ -81,14 +95,21 @@ struct HeldAnalysisScope
         s.ignoreStop = false;
         s.sawStop = false;
         s.failWith = 0;
-        mg::detail::analyseFunction.store (&heldAnalysis);
+        s.returned = 0;
+        s.returnedValid = false;
+        mg::detail::analyseFunction.store (analysis);
     }
-    ~HeldAnalysisScope()
+    ~AnalysisScope()
     {
         hookState().release = true;
         mg::detail::analyseFunction.store (&mg::analyse);
     }
     HookState& state = hookState();
+};
+
+struct HeldAnalysisScope : AnalysisScope
+{
+    HeldAnalysisScope() : AnalysisScope (&heldAnalysis) {}
 };
 
 } // namespace mgtest

@@ -194,13 +194,13 @@ TEST (AnalysisThread, ARestoreRightAfterAStartEndsWithTheRestoredSampleAndEdits)
         p.startAnalysis();
         ASSERT_TRUE (waitForIdle (p));
         // On a machine short of threads the start itself may fail; the processor says so and
-        // keeps the edits waiting, and a second start applies them.
-        for (int retry = 0; retry < 5 && p.getAnalysisError() == noThreadText; ++retry)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        // keeps the edits waiting, and a later start applies them: start again until one runs.
+        ASSERT_TRUE (mgtest::waitUntil ([&] {
+            if (p.getAnalysisError() != noThreadText)
+                return true;
             p.startAnalysis();
-            ASSERT_TRUE (waitForIdle (p));
-        }
+            return waitForIdle (p) && p.getAnalysisError() != noThreadText;
+        }, 10.0)) << round;
 
         ASSERT_NE (p.getResult(), nullptr) << round;
         EXPECT_DOUBLE_EQ (p.getResult()->notes[0].end, 3.0) << round;
@@ -269,9 +269,9 @@ TEST (AnalysisThread, DestroyingTheProcessorStopsTheRunningAnalysis)
     EXPECT_TRUE (hook.state.sawStop.load());
 }
 
-// The same with the real analysis of a long sample: the destructor returns long before the
-// analysis would have ended.
-TEST (AnalysisThread, DestroyingDuringARealAnalysisReturnsEarly)
+// The same with the real analysis of a long sample: the stop request reaches it mid-run, so
+// it returns without finishing (an invalid result), and the destructor waits only for that.
+TEST (AnalysisThread, DestroyingDuringARealAnalysisStopsIt)
 {
     mgtest::TempFolder temp;
     juce::AudioFormatManager formats;
@@ -288,15 +288,14 @@ TEST (AnalysisThread, DestroyingDuringARealAnalysisReturnsEarly)
     const auto file = temp.file ("long.wav");
     ASSERT_TRUE (mgtest::writeWav (file, longSample, rate));
 
-    using Clock = std::chrono::steady_clock;
-    double fullSeconds = 0.0;
+    mgtest::AnalysisScope hook (&mgtest::watchedAnalysis);
     {
+        // Left alone, the same run ends with a whole result.
         MelograProcessor p;
         ASSERT_EQ (p.loadAudioFile (file), "");
-        const auto t0 = Clock::now();
         ASSERT_TRUE (mgtest::analyseAndWait (p, 600.0));
-        fullSeconds = std::chrono::duration<double> (Clock::now() - t0).count();
-        ASSERT_TRUE (p.getResult()->valid);
+        ASSERT_EQ (hook.state.returned.load(), 1);
+        ASSERT_TRUE (hook.state.returnedValid.load());
     }
 
     auto p = std::make_unique<MelograProcessor>();
@@ -304,10 +303,10 @@ TEST (AnalysisThread, DestroyingDuringARealAnalysisReturnsEarly)
     p->startAnalysis();
     ASSERT_TRUE (mgtest::waitUntil ([&] { return p->progress.load() > 0.05f; }, 600.0));
     ASSERT_TRUE (p->analysing.load());
-    const auto t0 = Clock::now();
+    ASSERT_LT (p->progress.load(), 0.5f) << "the analysis is too close to its end to tell a stop";
     p.reset();
-    const double destroySeconds = std::chrono::duration<double> (Clock::now() - t0).count();
-    EXPECT_LT (destroySeconds, fullSeconds * 0.5) << "full analysis " << fullSeconds << " s";
+    EXPECT_EQ (hook.state.returned.load(), 2); // the destructor waited for the run
+    EXPECT_FALSE (hook.state.returnedValid.load());
 }
 
 } // namespace
