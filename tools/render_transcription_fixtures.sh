@@ -5,10 +5,16 @@
 #   bass.wav     finger bass line, 22050 Hz
 #   chords.wav   block piano chords, 22050 Hz
 # plus NAME.notes.csv, the written notes. All mono 16-bit WAV: JUCE's FLAC reader shifts
-# negative samples left, which the undefined-behaviour sanitizer stops at. Needs
-# fluidsynth, fluid-soundfont-gm, sox and python3-mido (all in tools/setup.sh).
+# negative samples left, which the undefined-behaviour sanitizer stops at. Needs sox and
+# python3-mido and FluidSynth with its 145 MB sound font, which only this script needs:
+# tools/setup.sh installs them with the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The sound font package only when no other font is given.
+needed=(fluidsynth)
+[ -n "${SOUNDFONT:-}" ] || needed+=(fluid-soundfont-gm)
+tools/setup.sh "${needed[@]}"
 
 OUT=tests/transcription/fixtures
 SOUNDFONT=${SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}
