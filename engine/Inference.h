@@ -41,7 +41,7 @@ namespace detail
     {
         int workerCount = 0;          // 0: inferenceWorkerCount's rule
         int hardwareThreads = -1;     // -1: std::thread::hardware_concurrency
-        ForkJoinHooks workerHooks;
+        ForkJoinHooks workerHooks;    // thread starts and failures of the worker pool
         std::function<void (const float* window, int index, std::vector<float>& note,
                             std::vector<float>& onset, std::vector<float>& contour)>
             runWindow;                // null: the process-wide model
