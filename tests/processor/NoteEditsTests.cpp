@@ -141,6 +141,27 @@ TEST_F (EditedProcessor, UndoAndRedoKeepTheTotalAndOnlyCommitBoundsIt)
     EXPECT_EQ (p.undoStack.size(), 61u);
 }
 
+// Undo with nothing to undo, and redo with nothing to redo, leave the lists and both stacks
+// exactly as they were, whatever the other stack holds.
+TEST_F (EditedProcessor, AStepFromAnEmptyStackChangesNothing)
+{
+    p.commitEdit ({ note (70, 0.0, 1.0) });
+    const auto checkUnchangedBy = [this] (bool (MelograProcessor::*step)(), const char* name) {
+        const auto edited = mgtest::editedOf (p);
+        const auto published = mgtest::publishedOf (p);
+        const auto undos = p.undoStack, redos = p.redoStack;
+        EXPECT_FALSE ((p.*step)()) << name;
+        EXPECT_EQ (mgtest::editedOf (p), edited) << name;
+        EXPECT_EQ (mgtest::publishedOf (p), published) << name;
+        EXPECT_EQ (p.undoStack, undos) << name;
+        EXPECT_EQ (p.redoStack, redos) << name;
+    };
+
+    checkUnchangedBy (&MelograProcessor::redo, "redo, one undo waiting");
+    ASSERT_TRUE (p.undo());
+    checkUnchangedBy (&MelograProcessor::undo, "undo, one redo waiting");
+}
+
 TEST_F (EditedProcessor, CommitAfterUndoClearsRedo)
 {
     p.commitEdit ({ note (70, 0.0, 1.0) });
