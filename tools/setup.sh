@@ -15,8 +15,9 @@ APT_PACKAGES=(
     # JUCE and the libraries its modules and our MP3 reader compile against.
     juce-modules-source libflac-dev libvorbis-dev libogg-dev libasound2-dev libmpg123-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-    # The window tests: XTest moves the pointer; Mesa's software OpenGL under Xvfb.
-    libxtst-dev libgl1-mesa-dri xvfb xauth
+    # The window tests: XTest moves the pointer; Mesa's software OpenGL under Xvfb; xwininfo
+    # (x11-utils) tells the quiet start-up check that the application's window is up.
+    libxtst-dev libgl1-mesa-dri xvfb xauth x11-utils
     libgtest-dev libbenchmark-dev
     # The model converter's test (onnx) and the independent MIDI reader (mido).
     python3 python3-onnx python3-mido
