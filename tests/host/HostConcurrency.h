@@ -43,7 +43,6 @@ inline void automateEveryParameterWhileProcessing (juce::AudioPluginInstance& pl
     const auto& out = audio.stop();
     EXPECT_TRUE (out.finite);
     EXPECT_LT (out.peak, 4.0f);
-    pumpMessages (20); // the wrapper's own updates of the host's side
 
     juce::MemoryBlock state;
     plugin.getStateInformation (state);

@@ -25,20 +25,24 @@ struct Output
     float change = 0.0f;
     std::vector<float> left;
 
-    void take (const juce::AudioBuffer<float>& buffer, bool keep, const Input& input = {}, int firstSample = 0)
+    // Takes one block in; returns its peak.
+    float take (const juce::AudioBuffer<float>& buffer, bool keep, const Input& input = {}, int firstSample = 0)
     {
+        float blockPeak = 0.0f;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             const auto* s = buffer.getReadPointer (ch);
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 finite = finite && std::isfinite (s[i]);
-                peak = juce::jmax (peak, std::abs (s[i]));
+                blockPeak = juce::jmax (blockPeak, std::abs (s[i]));
                 change = juce::jmax (change, std::abs (s[i] - (input ? input (firstSample + i) : 0.0f)));
             }
         }
+        peak = juce::jmax (peak, blockPeak);
         if (keep)
             left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+        return blockPeak;
     }
 };
 
@@ -92,12 +96,8 @@ public:
                   plugin.processBlock (buffer, midi);
                   if (after)
                       after();
-                  const auto peakBefore = output.peak;
-                  output.peak = 0.0f;
-                  output.take (buffer, false);
-                  if (output.peak > 0.01f)
+                  if (output.take (buffer, false) > 0.01f)
                       audibleBlocks++;
-                  output.peak = juce::jmax (output.peak, peakBefore);
                   blocks++;
                   std::this_thread::yield();
               }

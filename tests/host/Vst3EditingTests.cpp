@@ -353,14 +353,14 @@ TEST (Vst3HostEditing, ThePreviewStartedInTheEditorPlaysEachListenMode)
     const int pass = ((int) reference.size() / 512 + 1) * 512;
     const auto heard = [&] (juce::Point<float> listenControl)
     {
-        std::vector<float> left;
         if (! mgtest::clickInTheEditor (screen, plugin, uiScale, { listenControl, mgtest::transport::play }))
         {
             ADD_FAILURE() << "the editor did not show";
-            return left;
+            return std::vector<float>();
         }
         const auto out = mgtest::process (plugin, 512, pass, mgtest::Processing::normal, true);
         EXPECT_TRUE (out.finite);
+        EXPECT_GT (out.peak, 0.05f);
         // Without the loop the pass stops the preview: a further block is silent.
         EXPECT_EQ (mgtest::process (plugin, 512, 512).peak, 0.0f);
         return out.left;
@@ -378,9 +378,8 @@ TEST (Vst3HostEditing, ThePreviewStartedInTheEditorPlaysEachListenMode)
     EXPECT_NEAR (audioFit.scale, 0.501187, 0.005);
     EXPECT_LT (audioFit.unexplained, 1.0e-3);
 
-    // The preview synthesiser: sound, and not a copy of the sample (its triangle and octave
-    // sine hold partials the sample's sines do not).
-    EXPECT_GT (*std::max_element (notes.begin(), notes.end()), 0.05f);
+    // The preview synthesiser: not a copy of the sample (its triangle and octave sine hold
+    // partials the sample's sines do not).
     EXPECT_GT (fit (notes, reference).unexplained, 0.15);
 
     // Both: the sample at 0.6 of its level in the audio mode, and the synthesiser on top.
