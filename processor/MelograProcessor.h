@@ -18,7 +18,9 @@
 //   [lock]     only while holding dataLock (readers copy the pointer, writers swap it)
 //   [message]  message thread only
 //   [audio]    audio side only (processBlock, and prepareToPlay while no block runs)
-// dataLock is not re-entrant and is never held across a call that takes it again.
+// dataLock is not re-entrant and is never held across a call that takes it again. The audio
+// thread only tries it, and never frees: it keeps its copies from block to block and hands a
+// replaced one back to the message thread (previewSample, previewNotes, retiredSnapshots).
 class MelograProcessor : public juce::AudioProcessor,
                          public juce::Thread
 {
