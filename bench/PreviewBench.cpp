@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "processor/EditsString.h"
 #include "processor/MelograProcessor.h"
+#include "tests/support/MessagePump.h"
 #include "transcription/MidiFileBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -16,11 +17,6 @@
 #include <cstdlib>
 #include <thread>
 #include <time.h>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -161,10 +157,7 @@ void BM_ProcessBlockWhileReplaced (benchmark::State& state)
                 ++replacements;
             }
 
-            const auto next = juce::Time::getMillisecondCounterHiRes() + 20.0;
-            while (juce::Time::getMillisecondCounterHiRes() < next && ! done.load())
-                if (! juce::dispatchNextMessageOnSystemQueue (true))
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            mgtest::pumpMessages (20);
         }
         audio.join();
 

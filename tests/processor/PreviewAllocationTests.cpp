@@ -2,6 +2,7 @@
 // prepareToPlay, also when the message thread replaces the sample and the notes while a block
 // runs. This program replaces the global allocation functions and counts the calls made on
 // the test's own thread while a block is processed.
+#include "MessagePump.h"
 #include "PreviewTestRig.h"
 
 #include "processor/PreviewHook.h"
@@ -11,11 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -215,22 +211,6 @@ void replaceDuringBlock (MelograProcessor& p)
     counting = wasCounting;
 }
 
-// Delivers the message thread's messages (the processor's timer among them) until
-// `condition` holds; false after five seconds.
-template <typename Condition>
-bool deliverMessagesUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
-
 struct HookInPlace
 {
     HookInPlace() { mg::detail::previewBlockHook = replaceDuringBlock; }
@@ -284,9 +264,31 @@ TEST (PreviewAllocation, ReplacedDuringABlockNothingIsFreedOnTheAudioThread)
         EXPECT_TRUE (rig.p.playing.load()) << c.what;
 
         // Freed on the message thread instead.
-        EXPECT_TRUE (deliverMessagesUntil ([] { return replacement.oldSample.expired() && replacement.oldNotes.expired(); }))
+        EXPECT_TRUE (mgtest::pumpUntil ([] { return replacement.oldSample.expired() && replacement.oldNotes.expired(); }))
             << c.what;
     }
+}
+
+TEST (PreviewAllocation, AReplacedSampleGoesBackAlsoWhileStopped)
+{
+    // A stopped transport does not keep the old sample alive until the next playing block.
+    PlayingRig rig;
+    juce::AudioBuffer<float> buffer (2, 512);
+    countsIn (rig, buffer);
+    rig.p.playing = false;
+
+    std::weak_ptr<juce::AudioBuffer<float>> old;
+    {
+        const juce::SpinLock::ScopedLockType lock (rig.p.dataLock);
+        old = rig.p.audioBuffer;
+    }
+    rig.setConstantSample (0.5f, 0.5f, 24000, 48000.0);
+    ASSERT_FALSE (old.expired()); // the audio side holds it
+
+    const auto counts = countsIn (rig, buffer);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+    EXPECT_TRUE (mgtest::pumpUntil ([&] { return old.expired(); }));
 }
 
 TEST (PreviewAllocation, ReplacedInEveryBlockWithoutTheMessageThreadRunning)
@@ -309,7 +311,7 @@ TEST (PreviewAllocation, ReplacedInEveryBlockWithoutTheMessageThreadRunning)
 
     // Once the message thread has freed what it was handed, the blocks take the latest sample
     // and note list again and let go of the rest; still nothing is freed on the audio thread.
-    ASSERT_TRUE (deliverMessagesUntil ([&]
+    ASSERT_TRUE (mgtest::pumpUntil ([&]
     {
         total += countsIn (rig, buffer);
         return std::all_of (replacedSamples.begin(), replacedSamples.end(), [] (const auto& s) { return s.expired(); });

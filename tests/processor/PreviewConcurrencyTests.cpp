@@ -3,6 +3,8 @@
 // processor's timer frees what the audio side hands back while the audio side writes more.
 // Every replaced object records the thread that freed it: always the message thread. Built to
 // run under ThreadSanitizer with the other concurrency tests.
+#include "MessagePump.h"
+
 #include "processor/MelograProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +14,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -39,28 +36,6 @@ struct FreeRecord
         });
     }
 };
-
-void deliverMessagesFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-template <typename Condition>
-bool deliverMessagesUntil (Condition condition, double timeoutMs = 20000.0)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
 
 std::vector<mg::Note> someNotes (int first)
 {
@@ -120,14 +95,14 @@ TEST (PreviewConcurrency, ReplacedSnapshotsAreFreedOnTheMessageThreadWhileBlocks
         sample.reset();
         notes.reset();
         if (round % 3 == 0)
-            deliverMessagesFor (2);
+            mgtest::pumpMessages (2);
     }
 
     // All but the sample and list in place now are freed, while the blocks go on.
-    EXPECT_TRUE (deliverMessagesUntil ([&] { return record.freed.load() == made - 2; }))
+    EXPECT_TRUE (mgtest::pumpUntil ([&] { return record.freed.load() == made - 2; }, 20000))
         << record.freed.load() << " of " << made - 2;
     const int blocksBefore = blocks.load();
-    EXPECT_TRUE (deliverMessagesUntil ([&] { return blocks.load() > blocksBefore + 10; }));
+    EXPECT_TRUE (mgtest::pumpUntil ([&] { return blocks.load() > blocksBefore + 10; }, 20000));
     stop = true;
     audio.join();
 
