@@ -299,6 +299,15 @@ CountedDecode decodeCounting (bool aiff, const juce::MemoryBlock& file)
     return result;
 }
 
+// A chunk file of a table of cases, and whether it loads.
+struct ChunkFileCase
+{
+    const char* what;
+    bool aiff;
+    std::vector<Chunk> chunks;
+    bool loads = true;
+};
+
 // n chunks of this id, each empty.
 std::vector<Chunk> emptyChunks (const char* id, int n) { return std::vector<Chunk> ((size_t) n, Chunk { id, 0, {} }); }
 
@@ -318,14 +327,7 @@ TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
     const Chunk commChunk = aiffCommonChunk();
     const Chunk ssnd { "SSND", 88208, bytes (88208) };
 
-    struct Case
-    {
-        const char* what;
-        bool aiff;
-        std::vector<Chunk> chunks;
-        bool loads;
-    };
-    const Case cases[] = {
+    const ChunkFileCase cases[] = {
         { "plain WAV", false, { fmtChunk, data }, true },
         { "WAV with a small LIST chunk", false, { fmtChunk, { "LIST", 4, bytes (4, 'x') }, data }, true },
         { "WAV with its data cut short", false, { fmtChunk, truncatedData }, true },
@@ -369,13 +371,7 @@ TEST_F (HostileFiles, AudioChunksAmongOthersDecodeExactly)
     };
     const Chunk oddJunk { "JUNK", 3, bytes (4, 'j') }; // 3 bytes and the pad byte
 
-    struct Case
-    {
-        const char* what;
-        bool aiff;
-        std::vector<Chunk> chunks;
-    };
-    const Case cases[] = {
+    const ChunkFileCase cases[] = {
         { "WAV, plain", false, { fmtChunk, rampChunk (false) } },
         { "WAV, odd-sized chunk first", false, { oddJunk, fmtChunk, rampChunk (false) } },
         { "WAV, LIST INFO between format and data", false, { fmtChunk, info ("a title"), rampChunk (false) } },
@@ -432,14 +428,7 @@ TEST_F (HostileFiles, WavLabelsOfLengthZeroCostOnePass)
 TEST_F (HostileFiles, EveryChunkIsCheckedHoweverManyComeFirst)
 {
     constexpr int many = 100000;
-    struct Case
-    {
-        const char* what;
-        bool aiff;
-        std::vector<Chunk> chunks;
-        bool loads;
-    };
-    const Case cases[] = {
+    const ChunkFileCase cases[] = {
         { "AIFF: 100,000 empty chunks, then 40 comment chunks counting 65,535 each", true,
           concatenated ({ emptyChunks ("FILL", many), std::vector<Chunk> (40, Chunk { "COMT", 2, countThenBytes (65535, 0) }),
                           { aiffCommonChunk(), rampChunk (true) } }),
