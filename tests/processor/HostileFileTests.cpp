@@ -397,6 +397,32 @@ TEST_F (HostileFiles, AudioChunksAmongOthersDecodeExactly)
     }
 }
 
+// An RF64 file gives its sizes in a "ds64" chunk first; the sizes in the RIFF header and the
+// data chunk read 0xffffffff. The view keeps ds64 in front of the others.
+TEST_F (HostileFiles, Rf64SizesComeFromItsDs64Chunk)
+{
+    const auto ramp = rampChunk (false);
+    juce::MemoryOutputStream ds64;
+    ds64.writeInt64 (0); // the RIFF size, set below
+    ds64.writeInt64 ((juce::int64) ramp.bytes.getSize());
+    ds64.writeInt64 (rampLength);
+    ds64.writeInt (0); // no table
+    const Chunk sizes { "ds64", 28, ds64.getMemoryBlock() };
+    const Chunk oddJunk { "JUNK", 3, bytes (4, 'j') };
+    auto file = chunkFile (false, { sizes, oddJunk, wavFormatChunk(), { "data", 0xffffffffu, ramp.bytes } });
+
+    auto* header = static_cast<char*> (file.getData());
+    std::memcpy (header, "RF64", 4);
+    std::memset (header + 4, 0xff, 4);
+    const auto riffSize = (juce::int64) file.getSize() - 8;
+    for (int i = 0; i < 8; ++i)
+        header[20 + i] = (char) ((riffSize >> (8 * i)) & 0xff);
+
+    const auto decoded = decodeCounting (false, file);
+    ASSERT_TRUE (decoded.sample.error.isEmpty()) << decoded.sample.error;
+    expectRamp (*decoded.sample.buffer, "RF64");
+}
+
 // A LIST chunk of labels of length 0: JUCE's reader would read the rest of the file for each
 // (time growing with the square of the size). Loading reads the file a bounded number of times.
 TEST_F (HostileFiles, WavLabelsOfLengthZeroCostOnePass)
