@@ -85,7 +85,7 @@ public:
     ~HostedEditor()
     {
         window.reset(); // the host's editor tells the processor itself
-        pumpMessages (50);
+        dispatchPendingMessages();
     }
 
     juce::Point<int> toScreen (juce::Point<float> design) const

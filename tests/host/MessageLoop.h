@@ -21,6 +21,14 @@ inline void pumpMessages (int ms)
             juce::Thread::sleep (1); // idle: nothing to dispatch yet
 }
 
+// Every message already waiting, and those they post in turn.
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 100000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
