@@ -66,6 +66,8 @@ private:
     bool xtest = false;
 };
 
+constexpr float wholeEditorScale = 0.75f; // 1200 x 750: the whole editor on Xvfb's 1280 x 1024 screen
+
 // The plug-in's editor, opened by the host in a window of its own at the top left of the screen.
 class HostedEditor
 {

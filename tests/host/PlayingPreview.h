@@ -10,21 +10,35 @@
 #include "HostedEditor.h"
 #include "HostedPlugin.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace mgtest
 {
-constexpr float previewUiScale = 0.75f; // 1200 x 750: the whole editor on Xvfb's 1280 x 1024 screen
-
 // The project for it: the sample, both listened to (sample and notes), in a loop, and the
 // editor's size.
-inline std::optional<HostState> previewProject (const juce::File& sample)
+inline juce::NamedValueSet previewSettings()
 {
     juce::NamedValueSet more;
     more.set ("listen", 2);
     more.set ("loop", 1);
-    more.set ("scale", (double) previewUiScale);
-    return decodedProject (sample, more);
+    more.set ("scale", (double) wholeEditorScale);
+    return more;
+}
+
+inline std::optional<HostState> previewProject (const juce::File& sample)
+{
+    return decodedProject (sample, previewSettings());
+}
+
+// After a load has stopped the preview: play clicked in the open editor, and then more than
+// `blocks` audible blocks from the host's audio thread. False when they do not come.
+inline bool playAgain (Screen& screen, const HostedEditor& editor, const AudioThread& audio, int blocks)
+{
+    const int audible = audio.audibleBlocks.load();
+    editor.click (screen, transport::play);
+    return pumpUntil ([&] { return audio.audibleBlocks.load() > audible + blocks; }, 10000);
 }
 
 // Null, with the reason in `problem`, when the preview could not be started.
@@ -36,12 +50,34 @@ inline std::unique_ptr<HostedPlugin> pluginPlaying (Screen& screen, const HostSt
     plugin.prepareToPlay (sampleRate, blockSize);
     if (! runAndWaitForTheAnalysis ([&] { project.restoreInto (plugin); }, 60000))
         problem = "the restored project's analysis did not end";
-    else if (! clickInTheEditor (screen, plugin, previewUiScale, { transport::play }))
+    else if (! clickInTheEditor (screen, plugin, wholeEditorScale, { transport::play }))
         problem = "the editor did not show";
     // Over a second of the loop holds some of every tone (its longest rest is 1.05 s).
     else if (process (plugin, blockSize, (int) (sampleRate * 1.2)).peak < 0.02f)
         problem = "the preview does not play";
     return problem.isEmpty() ? std::move (hosted) : nullptr;
 }
+
+// Tests on such a plug-in, at 44.1 kHz in blocks of 512; skipped without an X display that
+// has XTest.
+class PreviewPlayingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! screen.usable())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        const auto project = previewProject (writeSample());
+        ASSERT_TRUE (project.has_value());
+        juce::String problem;
+        hosted = pluginPlaying (screen, *project, 44100.0, 512, problem);
+        ASSERT_NE (hosted, nullptr) << problem;
+    }
+
+    juce::AudioPluginInstance& plugin() { return hosted->get(); }
+
+    Screen screen;
+    std::unique_ptr<HostedPlugin> hosted;
+};
 
 } // namespace mgtest

@@ -191,26 +191,16 @@ TEST (Vst3HostAllocation, TheBaselineIsJucesChannelMappingCopy)
         EXPECT_EQ (sizes[i].load(), 8u) << base.describe();
 }
 
-class Vst3HostAllocationPlaying : public ::testing::Test
+class Vst3HostAllocationPlaying : public mgtest::PreviewPlayingTest
 {
 protected:
     void SetUp() override
     {
-        if (! screen.usable())
-            GTEST_SKIP() << "no X display with the XTest extension";
         base = baseline();
-        const auto project = mgtest::previewProject (mgtest::writeSample());
-        ASSERT_TRUE (project.has_value());
-        juce::String problem;
-        hosted = mgtest::pluginPlaying (screen, *project, 44100.0, 512, problem);
-        ASSERT_NE (hosted, nullptr) << problem;
+        PreviewPlayingTest::SetUp();
     }
 
-    juce::AudioPluginInstance& plugin() { return hosted->get(); }
-
-    mgtest::Screen screen;
     Counts base;
-    std::unique_ptr<mgtest::HostedPlugin> hosted;
 };
 
 TEST_F (Vst3HostAllocationPlaying, ThePreviewPlayingAllocatesNothing)
@@ -244,13 +234,10 @@ TEST_F (Vst3HostAllocationPlaying, ParametersAutomatedWhileThePreviewPlays)
 // instead of freeing it.
 TEST_F (Vst3HostAllocationPlaying, SampleReplacedWhileBlocksRunFreesNothingOnTheAudioThread)
 {
-    juce::NamedValueSet more;
-    more.set ("listen", 2);
-    more.set ("scale", (double) mgtest::previewUiScale);
-    const auto projects = mgtest::twoDecodedProjects (more);
+    const auto projects = mgtest::twoDecodedProjects (mgtest::previewSettings());
     ASSERT_EQ (projects.size(), 2u);
 
-    mgtest::HostedEditor editor (plugin(), mgtest::previewUiScale);
+    mgtest::HostedEditor editor (plugin(), mgtest::wholeEditorScale);
     ASSERT_TRUE (editor.waitUntilShown());
 
     plugin().releaseResources();
@@ -260,10 +247,7 @@ TEST_F (Vst3HostAllocationPlaying, SampleReplacedWhileBlocksRunFreesNothingOnThe
     for (int i = 0; i < 8; ++i)
     {
         projects[(size_t) i % projects.size()].restoreInto (plugin()); // the load stops the preview
-        const int audible = thread.audio.audibleBlocks.load();
-        editor.click (screen, mgtest::transport::play);
-        ASSERT_TRUE (mgtest::pumpUntil ([&] { return thread.audio.audibleBlocks.load() > audible + 3; }, 10000))
-            << "the preview did not play again, round " << i;
+        ASSERT_TRUE (mgtest::playAgain (screen, editor, thread.audio, 3)) << "the preview did not play again, round " << i;
     }
     const auto counts = thread.stop();
     // The baseline was counted with blocks of 512; JUCE's copy is one per block whatever its size.

@@ -11,28 +11,30 @@ namespace
 {
 using mgtest::HostedPlugin;
 
-TEST (Vst3HostConcurrency, EveryParameterAutomatedFromAnotherThreadWhileProcessing)
+// A plug-in prepared at 48 kHz, and two decoded projects on two samples.
+class Vst3HostConcurrency : public ::testing::Test
 {
-    const auto projects = mgtest::twoDecodedProjects();
-    ASSERT_EQ (projects.size(), 2u);
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (projects.size(), 2u);
+        plugin.prepareToPlay (48000.0, 256);
+    }
+    void TearDown() override { plugin.releaseResources(); }
 
+    const std::vector<mgtest::HostState> projects = mgtest::twoDecodedProjects();
     HostedPlugin hosted;
-    auto& plugin = hosted.get();
-    plugin.prepareToPlay (48000.0, 256);
+    juce::AudioPluginInstance& plugin = hosted.get();
+};
+
+TEST_F (Vst3HostConcurrency, EveryParameterAutomatedFromAnotherThreadWhileProcessing)
+{
     projects[0].restoreInto (plugin); // its analysis reads the detection settings meanwhile
     mgtest::automateEveryParameterWhileProcessing (plugin, 4000);
-    plugin.releaseResources();
 }
 
-TEST (Vst3HostConcurrency, ProjectsRestoredWhileProcessing)
+TEST_F (Vst3HostConcurrency, ProjectsRestoredWhileProcessing)
 {
-    const auto projects = mgtest::twoDecodedProjects();
-    ASSERT_EQ (projects.size(), 2u);
-
-    HostedPlugin hosted;
-    auto& plugin = hosted.get();
-    plugin.prepareToPlay (48000.0, 256);
     mgtest::restoreProjectsWhileProcessing (plugin, projects, 12);
-    plugin.releaseResources();
 }
 } // namespace

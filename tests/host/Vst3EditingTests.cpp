@@ -136,7 +136,7 @@ juce::File midiFolder()
 }
 
 //==============================================================================
-constexpr float uiScale = 0.75f; // 1200 x 750: the whole editor on Xvfb's 1280 x 1024 screen
+constexpr float uiScale = mgtest::wholeEditorScale;
 constexpr double sampleSeconds = 2.5;
 constexpr double bpm = 120.0; // a sixteenth is 0.125 s
 constexpr int lit = 120;      // a note's body; the empty roll stays far darker

@@ -13,25 +13,7 @@ namespace
 {
 using mgtest::Processing;
 
-class Vst3HostPlaying : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! screen.usable())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        const auto project = mgtest::previewProject (mgtest::writeSample());
-        ASSERT_TRUE (project.has_value());
-        juce::String problem;
-        hosted = mgtest::pluginPlaying (screen, *project, 44100.0, 512, problem);
-        ASSERT_NE (hosted, nullptr) << problem;
-    }
-
-    juce::AudioPluginInstance& plugin() { return hosted->get(); }
-
-    mgtest::Screen screen;
-    std::unique_ptr<mgtest::HostedPlugin> hosted;
-};
+using Vst3HostPlaying = mgtest::PreviewPlayingTest;
 
 TEST_F (Vst3HostPlaying, EverySampleRateAndBlockSizeGivesFiniteSound)
 {
@@ -86,21 +68,15 @@ TEST_F (Vst3HostPlaying, EveryParameterAutomatedFromAnotherThread)
 
 TEST_F (Vst3HostPlaying, ProjectsRestoredWhileThePreviewPlays)
 {
-    juce::NamedValueSet more;
-    more.set ("listen", 2);
-    more.set ("scale", (double) mgtest::previewUiScale);
-    const auto projects = mgtest::twoDecodedProjects (more);
+    const auto projects = mgtest::twoDecodedProjects (mgtest::previewSettings());
     ASSERT_EQ (projects.size(), 2u);
 
     // A load stops the preview; the user starts it again in the open editor each time.
-    mgtest::HostedEditor editor (plugin(), mgtest::previewUiScale);
+    mgtest::HostedEditor editor (plugin(), mgtest::wholeEditorScale);
     ASSERT_TRUE (editor.waitUntilShown());
     mgtest::restoreProjectsWhileProcessing (plugin(), projects, 8, [&] (mgtest::AudioThread& audio)
     {
-        const int audible = audio.audibleBlocks.load();
-        editor.click (screen, mgtest::transport::play);
-        EXPECT_TRUE (mgtest::pumpUntil ([&] { return audio.audibleBlocks.load() > audible + 20; }, 10000))
-            << "the preview did not play again";
+        EXPECT_TRUE (mgtest::playAgain (screen, editor, audio, 20)) << "the preview did not play again";
     });
 }
 } // namespace
