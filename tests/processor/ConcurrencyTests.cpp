@@ -160,6 +160,7 @@ TEST (ProcessorConcurrency, AnalysisMessageAndAudioThreadsTogether)
                 }
                 p.startAnalysis();
             }
+            // Paces the steps so that they spread over the run: jitter, not a wait for anything.
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
 
@@ -267,6 +268,7 @@ TEST (ProcessorConcurrency, DestroyedMidRun)
     const auto f = temp.file ("s.wav");
     ASSERT_TRUE (mgtest::writeWav (f, mgtest::toneBuffer (1, 22050 * 20, 22050.0, 330.0), 22050.0));
 
+    int droppedMidRun = 0;
     for (int i = 0; i < 4; ++i)
     {
         auto p = std::make_unique<MelograProcessor>();
@@ -275,10 +277,13 @@ TEST (ProcessorConcurrency, DestroyedMidRun)
         {
             AudioThread audio (*p);
             p->startAnalysis();
+            // Each round drops the processor at another point of its run.
             std::this_thread::sleep_for (std::chrono::milliseconds (20 * i));
         }
+        droppedMidRun += p->analysing.load() ? 1 : 0;
         p.reset();
     }
+    EXPECT_GT (droppedMidRun, 0); // the rounds did meet a running analysis
 }
 
 } // namespace
