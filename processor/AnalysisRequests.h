@@ -44,7 +44,8 @@ namespace mg
 // | not idle       | runFailed                       | idle; no restart                       | -           |
 // | any            | exit                            | same phase; exiting, stop, no restart  | -           |
 //
-// "install" means: the run takes the edits waiting, sets the result and publishes the notes.
+// "install": the run's outcome counts. A result takes the edits waiting over, becomes the
+// result and has its notes published; a failure leaves its message. "drop": nothing is kept.
 // "end" and "finish" are followed by an increment of generation; "runAgain" by one too, and
 // by the next runBegins on the same thread.
 class AnalysisRequests
