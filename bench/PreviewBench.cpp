@@ -40,24 +40,25 @@ MelograProcessor* benchProcessor = nullptr; // made and destroyed by main, insid
 
 MelograProcessor& processor() { return *benchProcessor; }
 
-// 90 s of stereo 44.1 kHz (32 MB), as a long sample loads.
-std::shared_ptr<juce::AudioBuffer<float>> ninetySecondSample()
+// 90 s of stereo at `rate`, as a long sample loads: 32 MB at 44.1 kHz, 35 MB at 48 kHz.
+std::shared_ptr<juce::AudioBuffer<float>> ninetySecondSample (double rate)
 {
-    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 44100 * 90);
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, (int) rate * 90);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < sample->getNumSamples(); ++i)
             sample->setSample (ch, i, 0.1f * (float) std::sin (i * 0.01));
     return sample;
 }
 
-// The processor playing the sample and 5,000 notes in `mode` at 48 kHz, all 32 voices sounding.
-void startPlaying (MelograProcessor& p, std::shared_ptr<juce::AudioBuffer<float>> sample, int mode)
+// The processor playing the sample (at `rate`) and 5,000 notes in `mode` at 48 kHz, all 32
+// voices sounding.
+void startPlaying (MelograProcessor& p, std::shared_ptr<juce::AudioBuffer<float>> sample, double rate, int mode)
 {
     p.prepareToPlay (48000.0, 512);
     auto notes = std::make_shared<const std::vector<mg::Note>> (manyNotes (5000));
     {
         const juce::SpinLock::ScopedLockType lock (p.dataLock);
-        p.audioSampleRate = 44100.0;
+        p.audioSampleRate = rate;
         p.audioNumSamples = sample->getNumSamples();
         std::swap (p.audioBuffer, sample);
         std::swap (p.publishedNotes, notes);
@@ -87,7 +88,7 @@ void playBlock (MelograProcessor& p, juce::AudioBuffer<float>& buffer, juce::Mid
 void BM_ProcessBlock (benchmark::State& state)
 {
     auto& p = processor();
-    startPlaying (p, ninetySecondSample(), (int) state.range (0));
+    startPlaying (p, ninetySecondSample (44100.0), 44100.0, (int) state.range (0));
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -108,18 +109,21 @@ double threadCpuSeconds()
 
 // 10,000 blocks back to back on an audio thread of their own (sample and notes, mode 2), each
 // timed, while the message thread (this one, which also delivers the processor's messages)
-// replaces the 90 s sample and the 5,000-note list every 20 ms, as loads and edits do; with
-// the argument 0 it only delivers messages, which gives the machine's own spread. The
-// reported time is the mean block; "max_us" the slowest block, "p999_us" the 99.9th percentile,
-// and the same of the audio thread's CPU time per block (max_cpu_us, p999_cpu_us).
+// replaces the 90 s sample (stereo, 48 kHz) and the 5,000-note list every 20 ms, as loads
+// and edits do; with the argument 0 it only delivers messages, which gives the machine's own
+// spread. The reported time is the mean block; "max_us" the slowest block, "p999_us" the
+// 99.9th percentile, and the same of the audio thread's CPU time per block (max_cpu_us,
+// p999_cpu_us).
 void BM_ProcessBlockWhileReplaced (benchmark::State& state)
 {
     constexpr int blocks = 10000;
     const bool replace = state.range (0) != 0;
     auto& p = processor();
-    const auto original = ninetySecondSample();
+    // 48 kHz: above glibc's largest mmap threshold (32 MB), so that every free of a replaced
+    // sample gives its pages back to the system, as the first free of a long sample always does.
+    const auto original = ninetySecondSample (48000.0);
     const auto notes = manyNotes (5000);
-    startPlaying (p, std::make_shared<juce::AudioBuffer<float>> (*original), 2);
+    startPlaying (p, std::make_shared<juce::AudioBuffer<float>> (*original), 48000.0, 2);
 
     for (auto _ : state)
     {
