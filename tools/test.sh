@@ -26,7 +26,7 @@ cmake --build build/sanitize -j "$JOBS"
 echo "== build (clang, thread sanitizer: the concurrency tests only)"
 cmake -S . -B build/tsan "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMELOGRA_TSAN=ON -DMELOGRA_BENCH=OFF
-cmake --build build/tsan -j "$JOBS" --target test_processor_concurrency test_host_concurrency
+cmake --build build/tsan -j "$JOBS" --target test_processor_concurrency test_host_concurrency test_host_editing
 
 echo "== fuzzing (bounded)"
 "$ROOT/tools/run_fuzzers.sh" "$ROOT/build/sanitize" "${FUZZ_SECONDS:-45}"
@@ -36,6 +36,8 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     xvfb-run -a build/tsan/tests/processor/test_processor_concurrency
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     xvfb-run -a build/tsan/tests/host/test_host_concurrency
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    xvfb-run -a build/tsan/tests/host/test_host_editing --gtest_filter='Vst3HostPlaying.*'
 
 echo "== tests (sanitizers)"
 (
