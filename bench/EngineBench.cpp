@@ -179,7 +179,7 @@ void headConvolution (benchmark::State& state)
     }
     std::mt19937 random (3);
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
-    auto make = [&] (std::vector<int64_t> shape) {
+    auto make = [&] (const std::vector<int64_t>& shape) {
         auto t = mgnn::makeTensor (shape, mgnn::Float32);
         for (auto& v : t->floatData)
             v = value (random);

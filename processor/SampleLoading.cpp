@@ -50,7 +50,7 @@ juce::String MelograProcessor::loadAudioFile (const juce::File& file)
 
     bpmOverride.store (0.0);
 
-    const auto path = file.getFullPathName();
+    const auto& path = file.getFullPathName();
     uiState.setProperty ("file", path, nullptr);
     mg::addRecentFile (mg::getSettingsFolder().getChildFile ("recientes.txt"), path);
 

@@ -102,7 +102,7 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
             return false;
         if (text[i] != '<')
             continue;
-        const char next = i + 1 < length ? text[i + 1] : 0;
+        const char next = i + 1 < length ? text[i + 1] : '\0';
 
         // Only the XML declaration at the very start may be a processing instruction: JUCE's
         // parser loops forever on one between an element's children and its text. Of the '<!'

@@ -326,7 +326,10 @@ TEST (ModelLoadTest, FloatAndIntegerValuesKeepTheirBits)
     mgnn::Model model;
     ASSERT_TRUE (load (model, b.bytes));
     ASSERT_EQ (model.tensors[0]->floatData.size(), 4u);
-    EXPECT_EQ (std::memcmp (model.tensors[0]->floatData.data(), floats.data(), 4 * sizeof (float)), 0);
+    std::vector<uint32_t> loadedBits (4), writtenBits (4);
+    std::memcpy (loadedBits.data(), model.tensors[0]->floatData.data(), 4 * sizeof (float));
+    std::memcpy (writtenBits.data(), floats.data(), 4 * sizeof (float));
+    EXPECT_EQ (loadedBits, writtenBits);
     EXPECT_EQ (model.tensors[1]->intData, ints);
 }
 

@@ -11,14 +11,14 @@
 namespace mgtest
 {
 
-inline mgnn::TensorPtr floats (std::vector<int64_t> shape, std::vector<float> values)
+inline mgnn::TensorPtr floats (const std::vector<int64_t>& shape, std::vector<float> values)
 {
     auto t = mgnn::makeTensor (shape, mgnn::Float32);
     t->floatData = std::move (values);
     return t;
 }
 
-inline mgnn::TensorPtr ints (std::vector<int64_t> shape, std::vector<int64_t> values, int32_t type = mgnn::Int64)
+inline mgnn::TensorPtr ints (const std::vector<int64_t>& shape, std::vector<int64_t> values, int32_t type = mgnn::Int64)
 {
     auto t = mgnn::makeTensor (shape, type);
     t->intData = std::move (values);
@@ -38,7 +38,7 @@ inline mgnn::Op makeOp (int32_t type, std::initializer_list<std::pair<int, std::
     return op;
 }
 
-inline mgnn::TensorPtr run (const mgnn::Op& op, std::vector<mgnn::TensorPtr> inputs)
+inline mgnn::TensorPtr run (const mgnn::Op& op, const std::vector<mgnn::TensorPtr>& inputs)
 {
     return mgnn::executeOp (op, inputs);
 }

@@ -19,10 +19,10 @@ const float infF = std::numeric_limits<float>::infinity();
 // Same float bits, so NaN matches NaN and -0 differs from +0.
 bool sameFloat (float a, float b)
 {
-    return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+    return (a == b && std::signbit (a) == std::signbit (b)) || (std::isnan (a) && std::isnan (b));
 }
 
-void expectFloats (const TensorPtr& t, std::vector<int64_t> shape, std::vector<float> values)
+void expectFloats (const TensorPtr& t, const std::vector<int64_t>& shape, const std::vector<float>& values)
 {
     ASSERT_NE (t, nullptr);
     EXPECT_EQ (t->dataType, mgnn::Float32);
@@ -33,7 +33,7 @@ void expectFloats (const TensorPtr& t, std::vector<int64_t> shape, std::vector<f
         EXPECT_TRUE (sameFloat (t->floatData[i], values[i])) << "element " << i << ": " << t->floatData[i] << " vs " << values[i];
 }
 
-void expectInts (const TensorPtr& t, int32_t type, std::vector<int64_t> shape, std::vector<int64_t> values)
+void expectInts (const TensorPtr& t, int32_t type, const std::vector<int64_t>& shape, const std::vector<int64_t>& values)
 {
     ASSERT_NE (t, nullptr);
     EXPECT_EQ (t->dataType, type);

@@ -65,7 +65,7 @@ inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, const
         format.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
     if (writer == nullptr)
         return false;
-    stream.release();
+    (void) stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 

@@ -16,7 +16,7 @@ namespace
 bool iconvAccepts (const std::string& text)
 {
     const auto cd = iconv_open ("UTF-32LE", "UTF-8");
-    if (cd == (iconv_t) -1)
+    if (cd == (iconv_t) -1) // NOLINT(performance-no-int-to-ptr): iconv's own error value
         return false;
     std::string in = text;
     std::string out (text.size() * 4 + 4, '\0');

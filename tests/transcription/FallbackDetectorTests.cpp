@@ -27,7 +27,7 @@ struct Segment
     float level;
 };
 
-mg::SalienceMatrix salienceOf (int frames, int semitone, std::vector<Segment> segments)
+mg::SalienceMatrix salienceOf (int frames, int semitone, const std::vector<Segment>& segments)
 {
     mg::SalienceMatrix m;
     m.frames = frames;
@@ -135,7 +135,8 @@ TEST (FallbackDetector, ProgressAndStop)
     mg::SalienceMatrix m;
     ASSERT_TRUE (mg::computeSalienceMatrix (x, m, &progress, nullptr));
     const int frames = (int) x.size() / 256 + 1;
-    EXPECT_EQ (progress.load(), 0.85f * (float) ((frames - 1) / 32 * 32) / (float) frames);
+    const int lastReported = (frames - 1) / 32 * 32; // progress is reported every 32 frames
+    EXPECT_EQ (progress.load(), 0.85f * (float) lastReported / (float) frames);
     EXPECT_LT (progress.load(), 0.85f);
 
     const std::atomic<bool> stop { true };

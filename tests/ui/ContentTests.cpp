@@ -218,9 +218,9 @@ TEST (Content, ThemeColoursBlendTheirTwoEndsAndScaleTheAlpha)
     // Half way: each channel half way between the ends.
     rig.proc().uiState.setProperty ("theme", 0, nullptr);
     const auto mid = rig.content().themeColour (0.5f, 1.0f);
-    EXPECT_NEAR (mid.getRed(), (0xff + 0x8a) / 2, 1);
-    EXPECT_NEAR (mid.getGreen(), (0x3b + 0x5c) / 2, 1);
-    EXPECT_NEAR (mid.getBlue(), (0x5c + 0xff) / 2, 1);
+    EXPECT_NEAR (mid.getRed(), (0xff + 0x8a) / 2.0, 1);
+    EXPECT_NEAR (mid.getGreen(), (0x3b + 0x5c) / 2.0, 1);
+    EXPECT_NEAR (mid.getBlue(), (0x5c + 0xff) / 2.0, 1);
 }
 
 TEST (Content, TheThemeGradientRunsHorizontallyBetweenTheEnds)
