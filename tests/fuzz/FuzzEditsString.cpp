@@ -1,5 +1,6 @@
 // mg::editsFromString on arbitrary text: never crashes, returns only playable notes, at
 // most the bound, and reading its own output back never yields more notes.
+#include "FuzzerEntryPoints.h"
 #include "processor/EditsString.h"
 
 #include <cmath>

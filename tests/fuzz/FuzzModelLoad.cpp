@@ -2,6 +2,7 @@
 // a successful load promises: every table well formed and every index inside the table,
 // and that a failed load leaves an unloaded model empty and a loaded one untouched.
 
+#include "FuzzerEntryPoints.h"
 #include "engine/Model.h"
 
 #include <cstddef>

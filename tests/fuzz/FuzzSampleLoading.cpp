@@ -3,6 +3,7 @@
 // clean-up of non-finite samples and the waveform overview run as a load runs them. The
 // length cap is 1 second instead of 90: the same arithmetic, but a header that claims
 // billions of samples costs a second of zeros per run, not a minute and a half.
+#include "FuzzerEntryPoints.h"
 #include "processor/SampleDecoding.h"
 #include "processor/WaveformOverview.h"
 

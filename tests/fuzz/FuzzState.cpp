@@ -1,6 +1,7 @@
 // setStateInformation on a whole processor with arbitrary bytes: it must never crash, and
 // whatever it accepts leaves the restored values in range and a state that saves and reads
 // back.
+#include "FuzzerEntryPoints.h"
 #include "processor/MelograProcessor.h"
 #include "processor/TempoRange.h"
 

@@ -29,7 +29,7 @@ double measuredFrequency (const juce::AudioBuffer<float>& b, double rate, double
     for (int i = (int) (from * rate); i < (int) (to * rate) && i + 1 < b.getNumSamples(); ++i)
         if (x[i] <= 0.0f && x[i + 1] > 0.0f)
         {
-            const double t = i + x[i] / (x[i] - x[i + 1]); // interpolated crossing
+            const double t = i + (double) x[i] / (double) (x[i] - x[i + 1]); // interpolated crossing
             if (first < 0.0)
                 first = t;
             last = t;
