@@ -1,9 +1,9 @@
 #pragma once
 
+#include "HostedPlugin.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include "HostedPlugin.h"
 
 #include <array>
 #include <cmath>
