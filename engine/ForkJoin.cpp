@@ -14,73 +14,73 @@ namespace mgnn
 
 namespace
 {
-    // State of one call, shared by reference with every worker for the call's duration.
-    class ForkJoinCall
+// State of one call, shared by reference with every worker for the call's duration.
+class ForkJoinCall
+{
+public:
+    ForkJoinCall (int count, const std::function<void (int, int)>& t, const std::atomic<bool>* stop,
+                  const ForkJoinHooks& h)
+        : indexCount (count), task (t), stopRequested (stop), hooks (h)
     {
-    public:
-        ForkJoinCall (int count, const std::function<void (int, int)>& t, const std::atomic<bool>* stop,
-                      const ForkJoinHooks& h)
-            : indexCount (count), task (t), stopRequested (stop), hooks (h)
-        {
-        }
+    }
 
-        // The worker loop; never throws: a failure is recorded for the caller.
-        void work (int worker) noexcept
+    // The worker loop; never throws: a failure is recorded for the caller.
+    void work (int worker) noexcept
+    {
+        try
         {
-            try
+            while (! ended())
             {
-                while (! ended())
-                {
-                    const int i = next++;
-                    if (i >= indexCount)
-                        break;
-                    task (i, worker);
-                    ++finished;
-                }
-            }
-            catch (...)
-            {
-                fail (std::current_exception());
+                const int i = next++;
+                if (i >= indexCount)
+                    break;
+                task (i, worker);
+                ++finished;
             }
         }
-
-        void fail (std::exception_ptr e) noexcept
+        catch (...)
         {
-            {
-                std::lock_guard<std::mutex> lock (failureLock);
-                if (failure == nullptr)
-                    failure = std::move (e);
-            }
-            failed = true;
-            if (hooks.afterFailure != nullptr)
-                hooks.afterFailure();
+            fail (std::current_exception());
         }
+    }
 
-        bool ended() const
+    void fail (std::exception_ptr e) noexcept
+    {
         {
-            return failed.load() || (stopRequested != nullptr && stopRequested->load());
+            std::lock_guard<std::mutex> lock (failureLock);
+            if (failure == nullptr)
+                failure = std::move (e);
         }
+        failed = true;
+        if (hooks.afterFailure != nullptr)
+            hooks.afterFailure();
+    }
 
-        // Only after every worker has been joined.
-        bool finish()
-        {
-            if (failure != nullptr)
-                std::rethrow_exception (failure);
-            return finished.load() == indexCount;
-        }
+    bool ended() const
+    {
+        return failed.load() || (stopRequested != nullptr && stopRequested->load());
+    }
 
-    private:
-        const int indexCount;
-        const std::function<void (int, int)>& task;
-        const std::atomic<bool>* const stopRequested;
-        const ForkJoinHooks& hooks;
+    // Only after every worker has been joined.
+    bool finish()
+    {
+        if (failure != nullptr)
+            std::rethrow_exception (failure);
+        return finished.load() == indexCount;
+    }
 
-        std::atomic<int> next { 0 };
-        std::atomic<int> finished { 0 };
-        std::atomic<bool> failed { false };
-        std::mutex failureLock;
-        std::exception_ptr failure; // the first one; later ones are dropped
-    };
+private:
+    const int indexCount;
+    const std::function<void (int, int)>& task;
+    const std::atomic<bool>* const stopRequested;
+    const ForkJoinHooks& hooks;
+
+    std::atomic<int> next { 0 };
+    std::atomic<int> finished { 0 };
+    std::atomic<bool> failed { false };
+    std::mutex failureLock;
+    std::exception_ptr failure; // the first one; later ones are dropped
+};
 } // namespace
 
 bool forEachIndexOnWorkers (int indexCount, int workerCount, const std::function<void (int index, int worker)>& task,

@@ -61,7 +61,14 @@ TEST (ForkJoin, RunsEveryIndexOnceOnTheWorkersAsked)
         int expectedWorkers; // at most: a worker started late may find no index left
     };
     const Case cases[] = {
-        { 100, 4, 4 }, { 3, 8, 3 }, { 1, 8, 1 }, { 57, 1, 1 }, { 57, 0, 1 }, { 57, -3, 1 }, { 0, 4, 1 }, { 0, 0, 1 },
+        { 100, 4, 4 },
+        { 3, 8, 3 },
+        { 1, 8, 1 },
+        { 57, 1, 1 },
+        { 57, 0, 1 },
+        { 57, -3, 1 },
+        { 0, 4, 1 },
+        { 0, 0, 1 },
     };
     for (const auto& c : cases)
     {
@@ -122,10 +129,12 @@ TEST (ForkJoin, StopRequestEndsTheHandingOut)
     std::atomic<bool> stop { false };
     Calls calls;
     auto record = calls.recorder();
-    EXPECT_FALSE (mgnn::forEachIndexOnWorkers (10, 1, [&] (int index, int worker) {
-        record (index, worker);
-        stop = index == 2;
-    }, &stop));
+    EXPECT_FALSE (mgnn::forEachIndexOnWorkers (
+        10, 1, [&] (int index, int worker) {
+            record (index, worker);
+            stop = index == 2;
+        },
+        &stop));
     EXPECT_EQ (calls.indices, (std::vector<int> { 0, 1, 2 }));
 
     // Requested before the call: nothing runs, also with several workers.
@@ -154,18 +163,20 @@ TEST (ForkJoin, TaskFailureIsRethrownOnTheCallerAfterEveryWorkerJoined)
         hooks.afterFailure = [&] { recorded = true; };
         try
         {
-            mgnn::forEachIndexOnWorkers (count, workers, [&] (int index, int) {
-                ++running;
-                ++ran;
-                if (index == 3)
-                {
+            mgnn::forEachIndexOnWorkers (
+                count, workers, [&] (int index, int) {
+                    ++running;
+                    ++ran;
+                    if (index == 3)
+                    {
+                        --running;
+                        throw std::runtime_error ("window 3");
+                    }
+                    if (index > 3)
+                        waitFor ([&] { return recorded.load(); });
                     --running;
-                    throw std::runtime_error ("window 3");
-                }
-                if (index > 3)
-                    waitFor ([&] { return recorded.load(); });
-                --running;
-            }, nullptr, hooks);
+                },
+                nullptr, hooks);
             ADD_FAILURE() << "no exception, " << workers << " workers";
         }
         catch (const std::runtime_error& e)
@@ -197,10 +208,11 @@ TEST (ForkJoin, OnlyTheFirstFailureReachesTheCaller)
     // Two workers both failing: one failure comes out, the call does not end the process.
     std::atomic<int> entered { 0 };
     EXPECT_THROW (mgnn::forEachIndexOnWorkers (2, 2, [&] (int, int) {
-        ++entered;
-        waitFor ([&] { return entered.load() == 2; });
-        throw std::logic_error ("both");
-    }), std::logic_error);
+                      ++entered;
+                      waitFor ([&] { return entered.load() == 2; });
+                      throw std::logic_error ("both");
+                  }),
+                  std::logic_error);
     EXPECT_EQ (entered.load(), 2);
 }
 
@@ -221,13 +233,15 @@ TEST (ForkJoin, ThreadStartFailureIsRethrownAfterTheStartedThreadsJoined)
     };
     try
     {
-        mgnn::forEachIndexOnWorkers (1000, 8, [&] (int, int worker) {
-            ++running;
-            ++ran;
-            EXPECT_LT (worker, 3); // threads 3 to 7 never started
-            waitFor ([&] { return recorded.load(); });
-            --running;
-        }, nullptr, hooks);
+        mgnn::forEachIndexOnWorkers (
+            1000, 8, [&] (int, int worker) {
+                ++running;
+                ++ran;
+                EXPECT_LT (worker, 3); // threads 3 to 7 never started
+                waitFor ([&] { return recorded.load(); });
+                --running;
+            },
+            nullptr, hooks);
         ADD_FAILURE() << "no exception";
     }
     catch (const std::system_error& e)
