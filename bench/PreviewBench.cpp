@@ -213,10 +213,8 @@ BENCHMARK (BM_EditsToString)->Arg (5000)->Unit (benchmark::kMillisecond);
 int prepareAndRun()
 {
     MelograProcessor p;
-    benchProcessor = &p;
-    mgbench::runBenchmarks();
-    benchProcessor = nullptr;
-    return 0;
+    const mgbench::InUse<MelograProcessor> inUse (benchProcessor, p);
+    return mgbench::runBenchmarks();
 }
 } // namespace
 
