@@ -1,6 +1,6 @@
 // What the benchmark programs share: a scratch folder for the files they write and the
-// processor's settings, main's frame around the benchmark library, and 90 seconds of music
-// made from the transcription fixtures.
+// processor's settings, main's frame around the benchmark library and the hand-over of what
+// main made to the benchmarks, and 90 seconds of music made from the transcription fixtures.
 #pragma once
 
 #include <benchmark/benchmark.h>
