@@ -38,8 +38,7 @@ inline bool runAndWaitForTheAnalysis (const std::function<void()>& start, int ti
         if (before.count (id) == 0)
             started.insert (id);
 
-    const auto isAnalysis = [&] (int id)
-    {
+    const auto isAnalysis = [&] (int id) {
         const auto name = threadName (id);
         return name == "MELOGRA" || (name.isNotEmpty() && name == creator);
     };

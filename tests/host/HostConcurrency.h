@@ -27,8 +27,7 @@ inline void automateEveryParameterWhileProcessing (juce::AudioPluginInstance& pl
 
     AudioThread audio (plugin, 256);
     std::atomic<bool> automationDone { false };
-    std::thread automation ([&]
-    {
+    std::thread automation ([&] {
         juce::Random random (20261226);
         for (int i = 0; i < changes; ++i)
             params[i % params.size()]->setValue (random.nextFloat());

@@ -72,7 +72,8 @@ inline juce::File writeSample (const juce::String& name = "melody.wav",
 {
     // Under the per-process test home: ctest runs the tests of this file at the same time.
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                          .getChildFile ("host-tests").getChildFile (name);
+                          .getChildFile ("host-tests")
+                          .getChildFile (name);
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     const double rate = 44100.0;

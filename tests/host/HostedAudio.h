@@ -84,8 +84,7 @@ class AudioThread
 public:
     AudioThread (juce::AudioPluginInstance& plugin, int blockSize,
                  std::function<void()> beforeBlock = {}, std::function<void()> afterBlock = {})
-        : thread ([this, &plugin, blockSize, before = std::move (beforeBlock), after = std::move (afterBlock)]
-          {
+        : thread ([this, &plugin, blockSize, before = std::move (beforeBlock), after = std::move (afterBlock)] {
               juce::AudioBuffer<float> buffer (2, blockSize);
               juce::MidiBuffer midi;
               while (! stopRequested.load())

@@ -71,20 +71,36 @@ void release (void* p) noexcept
 } // namespace
 
 #define MELOGRA_CALLER __builtin_return_address (0)
-void* operator new (std::size_t size) { count (size, MELOGRA_CALLER); return allocate (size); }
-void* operator new[] (std::size_t size) { count (size, MELOGRA_CALLER); return allocate (size); }
+void* operator new (std::size_t size)
+{
+    count (size, MELOGRA_CALLER);
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    count (size, MELOGRA_CALLER);
+    return allocate (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     count (size, MELOGRA_CALLER);
-    try { return allocate (size); } catch (...) { return nullptr; }
+    return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     count (size, MELOGRA_CALLER);
-    try { return allocate (size); } catch (...) { return nullptr; }
+    return std::malloc (size == 0 ? 1 : size);
 }
-void* operator new (std::size_t size, std::align_val_t a) { count (size, MELOGRA_CALLER); return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { count (size, MELOGRA_CALLER); return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    count (size, MELOGRA_CALLER);
+    return allocateAligned (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    count (size, MELOGRA_CALLER);
+    return allocateAligned (size, a);
+}
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }
 void operator delete (void* p, std::size_t) noexcept { release (p); }
@@ -126,8 +142,13 @@ struct CountingAudioThread
     static constexpr int warmUpBlocks = 16;
 
     explicit CountingAudioThread (juce::AudioPluginInstance& plugin, int blockSize = 512)
-        : audio (plugin, blockSize, [this] { counting = calls++ >= warmUpBlocks; }, [] { counting = false; })
+        : audio (plugin, blockSize, countFromTheWarmUpOn(), [] { counting = false; })
     {
+    }
+
+    std::function<void()> countFromTheWarmUpOn()
+    {
+        return [this] { counting = calls++ >= warmUpBlocks; };
     }
 
     Counts stop()

@@ -160,10 +160,10 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
     const auto& project = *decoded;
 
     const std::vector<SavedNote> edited = {
-        { 62, 0.75, 1.25, 0.8f },  // the C, moved up two rows and on by two sixteenths
-        { 67, 1.5, 2.25, 1.0f },   // kept
-        { 72, 2.0, 2.25, 0.8f },   // added by a double-click at 2.03 s: from the sixteenth at 2.0, two sixteenths long
-    };                             // the E at 1.0 s deleted by a double-click
+        { 62, 0.75, 1.25, 0.8f }, // the C, moved up two rows and on by two sixteenths
+        { 67, 1.5, 2.25, 1.0f },  // kept
+        { 72, 2.0, 2.25, 0.8f },  // added by a double-click at 2.03 s: from the sixteenth at 2.0, two sixteenths long
+    };                            // the E at 1.0 s deleted by a double-click
 
     HostState saved;
     {
@@ -351,8 +351,7 @@ TEST (Vst3HostEditing, ThePreviewStartedInTheEditorPlaysEachListenMode)
 
     // Blocks up to and over the end of the sample: the pass ends inside the last one.
     const int pass = ((int) reference.size() / 512 + 1) * 512;
-    const auto heard = [&] (juce::Point<float> listenControl)
-    {
+    const auto heard = [&] (juce::Point<float> listenControl) {
         if (! mgtest::clickInTheEditor (screen, plugin, uiScale, { listenControl, mgtest::transport::play }))
         {
             ADD_FAILURE() << "the editor did not show";

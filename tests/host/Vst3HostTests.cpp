@@ -67,8 +67,13 @@ TEST (Vst3Host, SevenParametersInOrderWithDefaultTexts)
         const char* text; // nullptr: not checked
     };
     const Expected expected[] = {
-        { "Modo", "Poli" },   { "Sensibilidad", "55 %" }, { "Cuantizar", "1/16" }, { "Nota minima", "E1" },
-        { "Humano", "30 %" }, { "Limpiar", nullptr },     { "Volumen vista previa", nullptr },
+        { "Modo", "Poli" },
+        { "Sensibilidad", "55 %" },
+        { "Cuantizar", "1/16" },
+        { "Nota minima", "E1" },
+        { "Humano", "30 %" },
+        { "Limpiar", nullptr },
+        { "Volumen vista previa", nullptr },
     };
 
     HostedPlugin plugin;

@@ -74,8 +74,7 @@ TEST_F (Vst3HostPlaying, ProjectsRestoredWhileThePreviewPlays)
     // A load stops the preview; the user starts it again in the open editor each time.
     mgtest::HostedEditor editor (plugin(), mgtest::wholeEditorScale);
     ASSERT_TRUE (editor.waitUntilShown());
-    mgtest::restoreProjectsWhileProcessing (plugin(), projects, 8, [&] (mgtest::AudioThread& audio)
-    {
+    mgtest::restoreProjectsWhileProcessing (plugin(), projects, 8, [&] (mgtest::AudioThread& audio) {
         EXPECT_TRUE (mgtest::playAgain (screen, editor, audio, 20)) << "the preview did not play again";
     });
 }

@@ -56,11 +56,11 @@ TEST (Vst3HostState, DecodedStateWithARealSampleTravelsAcrossInstances)
         HostedPlugin second;
         // The analysis of the restored project runs in the plug-in; the state is the same
         // right after the restore and once the analysis is over.
-        const bool analysed = mgtest::runAndWaitForTheAnalysis ([&]
-        {
+        const auto restore = [&] {
             project.restoreInto (second.get());
             checkUi (second.get(), "right after the restore");
-        }, 60000);
+        };
+        const bool analysed = mgtest::runAndWaitForTheAnalysis (restore, 60000);
         // The plug-in reloaded the sample: a successful load lists it among the recent files.
         EXPECT_TRUE (juce::StringArray::fromLines (recent.loadFileAsString()).contains (sample.getFullPathName()))
             << recent.loadFileAsString();
@@ -140,18 +140,20 @@ TEST (Vst3HostState, SavedRestoredAndSavedAgainGivesTheSameBytes)
 
         HostedPlugin reopened;
         juce::MemoryBlock whileAnalysing;
-        const bool analysed = mgtest::runAndWaitForTheAnalysis ([&]
-        {
+        const auto restore = [&] {
             reopened.get().setStateInformation (first.getData(), (int) first.getSize());
             whileAnalysing = savedBlock (reopened.get());
-        }, 60000);
+        };
+        const bool analysed = mgtest::runAndWaitForTheAnalysis (restore, 60000);
         ASSERT_TRUE (analysed) << c.what;
         const auto afterAnalysis = savedBlock (reopened.get());
 
         EXPECT_TRUE (whileAnalysing == first) << c.what << ": saved right after the restore\n"
-                                              << whileAnalysing.toString() << "\n" << first.toString();
+                                              << whileAnalysing.toString() << "\n"
+                                              << first.toString();
         EXPECT_TRUE (afterAnalysis == first) << c.what << ": saved after the analysis\n"
-                                             << afterAnalysis.toString() << "\n" << first.toString();
+                                             << afterAnalysis.toString() << "\n"
+                                             << first.toString();
     }
 }
 } // namespace
