@@ -16,8 +16,8 @@ using Phase = mg::AnalysisRequests::Phase;
 enum class Event
 {
     loaded,
-    start,            // no edits waiting
-    startWithEdits,   // restored edits wait to be taken over
+    start,          // no edits waiting
+    startWithEdits, // restored edits wait to be taken over
     threadFailed,
     runBegins,
     runStores,
@@ -52,15 +52,15 @@ Answer send (mg::AnalysisRequests& r, Event e)
 {
     switch (e)
     {
-        case Event::loaded:         r.loaded(); return Answer::nothing;
-        case Event::start:          return r.start (false);
+        case Event::loaded: r.loaded(); return Answer::nothing;
+        case Event::start: return r.start (false);
         case Event::startWithEdits: return r.start (true);
-        case Event::threadFailed:   r.threadFailed(); return Answer::nothing;
-        case Event::runBegins:      return r.runBegins();
-        case Event::runStores:      return r.runStores();
-        case Event::runEnds:        return r.runEnds();
-        case Event::runFailed:      r.runFailed(); return Answer::nothing;
-        case Event::exit:           r.exit(); return Answer::nothing;
+        case Event::threadFailed: r.threadFailed(); return Answer::nothing;
+        case Event::runBegins: return r.runBegins();
+        case Event::runStores: return r.runStores();
+        case Event::runEnds: return r.runEnds();
+        case Event::runFailed: r.runFailed(); return Answer::nothing;
+        case Event::exit: r.exit(); return Answer::nothing;
     }
     return Answer::nothing;
 }
@@ -144,10 +144,10 @@ std::string describe (Phase p)
 {
     switch (p)
     {
-        case Phase::idle:      return "idle";
-        case Phase::started:   return "started";
+        case Phase::idle: return "idle";
+        case Phase::started: return "started";
         case Phase::analysing: return "analysing";
-        case Phase::stored:    return "stored";
+        case Phase::stored: return "stored";
     }
     return "?";
 }

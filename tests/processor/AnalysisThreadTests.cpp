@@ -195,12 +195,13 @@ TEST (AnalysisThread, ARestoreRightAfterAStartEndsWithTheRestoredSampleAndEdits)
         ASSERT_TRUE (waitForIdle (p));
         // On a machine short of threads the start itself may fail; the processor says so and
         // keeps the edits waiting, and a later start applies them: start again until one runs.
-        ASSERT_TRUE (mgtest::waitUntil ([&] {
+        const auto ranOrStartedAgain = [&] {
             if (p.getAnalysisError() != noThreadText)
                 return true;
             p.startAnalysis();
             return waitForIdle (p) && p.getAnalysisError() != noThreadText;
-        }, 10.0)) << round;
+        };
+        ASSERT_TRUE (mgtest::waitUntil (ranOrStartedAgain, 10.0)) << round;
 
         ASSERT_NE (p.getResult(), nullptr) << round;
         EXPECT_DOUBLE_EQ (p.getResult()->notes[0].end, 3.0) << round;
