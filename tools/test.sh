@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (clang) with bounded fuzzing runs, the
-# concurrency tests under ThreadSanitizer; the release test run comes last.
+# Builds and runs the whole test suite: the format check, the normal build (our warnings are
+# errors in every build) with clang-tidy and the quiet start-up check, then the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer (clang) with bounded fuzzing runs,
+# the concurrency tests under ThreadSanitizer; the release test run comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -9,23 +10,32 @@ JOBS=${JOBS:-$(nproc)}
 
 tools/setup.sh
 
+echo "== format"
+tools/check_format.sh
+
 gen=()
 command -v ninja >/dev/null && gen=(-G Ninja)
 
 echo "== build (release)"
-cmake -S . -B build/release "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DMELOGRA_BENCH=ON
+cmake -S . -B build/release "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DMELOGRA_BENCH=ON -DMELOGRA_WERROR=ON
 cmake --build build/release -j "$JOBS"
 ln -sf build/release/compile_commands.json compile_commands.json
+
+echo "== clang-tidy"
+JOBS=$JOBS tools/check_tidy.sh build/release
+
+echo "== quiet start-up (the standalone writes nothing to standard error)"
+tools/check_quiet_startup.sh "build/release/MelograMidi_artefacts/Release/Standalone/MELOGRA MIDI"
 
 echo "== build (clang, address + undefined sanitizers, fuzz targets)"
 cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DMELOGRA_SANITIZE=ON -DMELOGRA_FUZZ=ON -DMELOGRA_BENCH=OFF
+    -DMELOGRA_SANITIZE=ON -DMELOGRA_FUZZ=ON -DMELOGRA_BENCH=OFF -DMELOGRA_WERROR=ON
 cmake --build build/sanitize -j "$JOBS"
 
 echo "== build (clang, thread sanitizer: the concurrency tests only)"
 cmake -S . -B build/tsan "${gen[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMELOGRA_TSAN=ON -DMELOGRA_BENCH=OFF
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMELOGRA_TSAN=ON -DMELOGRA_BENCH=OFF -DMELOGRA_WERROR=ON
 cmake --build build/tsan -j "$JOBS" --target test_processor_concurrency test_host_concurrency test_host_editing
 
 echo "== fuzzing (bounded)"
