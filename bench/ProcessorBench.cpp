@@ -42,8 +42,11 @@ const juce::File& mp3File()
     static const juce::File file = []
     {
         const auto f = mgbench::scratchFolder().getChildFile ("ninety.mp3");
-        const auto command = "lame --quiet -b 192 '" + wavFile().getFullPathName() + "' '" + f.getFullPathName() + "'";
-        if (std::system (command.toRawUTF8()) != 0)
+        // Started with an argument list, not through a shell.
+        juce::ChildProcess lame;
+        const bool encoded = lame.start (juce::StringArray { "lame", "--quiet", "-b", "192", wavFile().getFullPathName(), f.getFullPathName() }, 0)
+                          && lame.waitForProcessToFinish (300000) && lame.getExitCode() == 0;
+        if (! encoded)
             f.deleteFile();
         return f;
     }();

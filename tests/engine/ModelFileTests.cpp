@@ -10,7 +10,12 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef MELOGRA_ONNX_PYTHON
  #define MELOGRA_ONNX_PYTHON "/usr/bin/python3"
@@ -231,6 +236,32 @@ TEST_F (ModelFileTest, EveryInputIsAConstantTheInputOrAnEarlierResult)
     }
 }
 
+// Runs a program with these arguments (the first names it), started directly rather than
+// through a shell, with its output discarded. True when it ends with exit code 0.
+static bool runQuietly (const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const auto& a : arguments)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (started != 0)
+        return false;
+
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
 TEST (ModelConverterTest, RegeneratingFromOnnxGivesTheSameBytes)
 {
     const std::string python = MELOGRA_ONNX_PYTHON;
@@ -239,13 +270,12 @@ TEST (ModelConverterTest, RegeneratingFromOnnxGivesTheSameBytes)
     if (! std::ifstream (onnxPath).good())
         GTEST_SKIP() << "source model not found at " << onnxPath;
 
-    if (std::system (("'" + python + "' -c 'import onnx' >/dev/null 2>&1").c_str()) != 0)
+    if (! runQuietly ({ python, "-c", "import onnx" }))
         GTEST_SKIP() << python << " has no onnx package (Debian: python3-onnx)";
 
     const auto out = testing::TempDir() + "mgnn-regenerated-" + std::to_string (getpid()) + ".bin";
-    const auto command = "'" + python + "' '" + mgtest::sourcePath ("tools/onnx_to_mgnn.py") + "' '"
-                       + onnxPath + "' '" + out + "' >/dev/null";
-    ASSERT_EQ (std::system (command.c_str()), 0) << command;
+    const std::vector<std::string> command { python, mgtest::sourcePath ("tools/onnx_to_mgnn.py"), onnxPath, out };
+    ASSERT_TRUE (runQuietly (command)) << command[1];
 
     const auto regenerated = mgtest::readBinaryFile (out);
     std::remove (out.c_str());

@@ -270,12 +270,9 @@ void walkTheMainRoad (float scale)
     // the roll shows.
     juce::String problem;
     const auto read = mgtest::readWithMido (saved, problem);
-    if (read.isVoid())
-    {
-        if (problem.isNotEmpty())
-            GTEST_SKIP() << problem;
-        return;
-    }
+    if (problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    ASSERT_TRUE (read.isObject()) << "mido's output does not read as JSON";
     EXPECT_EQ ((int) read["type"], 1);
     EXPECT_EQ ((int) read["ticksPerBeat"], 960);
     const auto* tracks = read["tracks"].getArray();
