@@ -1,11 +1,12 @@
 // The built VST3 plug-in allocates and frees nothing of its own on the host's audio thread.
-// This program replaces the global allocation functions and exports them (it links with
-// -rdynamic), so that the module, loaded with dlopen, allocates through them too; it counts
+// This program replaces the global allocation functions (AllocationCounter.cpp) and exports
+// them (it links with -rdynamic), so that the module, loaded with dlopen, allocates through them too; it counts
 // the calls made on the audio thread while processBlock runs.
 //
 // JUCE 7.0.5's VST3 code copies a channel mapping on every block (one 8-byte allocation and
 // its free, fixed in JUCE 8). That is JUCE's own and stays as it is: every count here is
 // compared with the baseline of an instance whose processBlock does nothing of ours.
+#include "AllocationCounter.h"
 #include "HostConcurrency.h"
 #include "PlayingPreview.h"
 
@@ -13,19 +14,15 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <new>
 
 namespace
 {
-thread_local bool counting = false;
-std::atomic<long> allocations { 0 };
-std::atomic<long> frees { 0 };
 std::atomic<long> fromTheModule { 0 }; // allocations called from the plug-in module's code
 
 // The sizes of the first counted allocations, for the failure messages.
 std::array<std::atomic<std::size_t>, 16> sizes {};
+std::atomic<long> observed { 0 };
 
 bool calledFromTheModule (void* caller)
 {
@@ -34,84 +31,15 @@ bool calledFromTheModule (void* caller)
            && juce::String (info.dli_fname).contains ("MELOGRA MIDI.so");
 }
 
-void count (std::size_t size, void* caller)
+void observe (std::size_t size, void* caller)
 {
-    if (! counting)
-        return;
-    counting = false; // dladdr may allocate
-    const auto n = allocations++;
+    const auto n = observed++;
     if (n < (long) sizes.size())
         sizes[(size_t) n] = size;
     if (calledFromTheModule (caller))
         ++fromTheModule;
-    counting = true;
 }
 
-void* allocate (std::size_t size)
-{
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    const auto a = (std::size_t) alignment;
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release (void* p) noexcept
-{
-    if (counting && p != nullptr)
-        ++frees;
-    std::free (p);
-}
-} // namespace
-
-#define MELOGRA_CALLER __builtin_return_address (0)
-void* operator new (std::size_t size)
-{
-    count (size, MELOGRA_CALLER);
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    count (size, MELOGRA_CALLER);
-    return allocate (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    count (size, MELOGRA_CALLER);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    count (size, MELOGRA_CALLER);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new (std::size_t size, std::align_val_t a)
-{
-    count (size, MELOGRA_CALLER);
-    return allocateAligned (size, a);
-}
-void* operator new[] (std::size_t size, std::align_val_t a)
-{
-    count (size, MELOGRA_CALLER);
-    return allocateAligned (size, a);
-}
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-
-namespace
-{
 struct Counts
 {
     long blocks = 0, allocations = 0, frees = 0;
@@ -128,8 +56,9 @@ struct Counts
 
 void resetCounts()
 {
-    allocations = 0;
-    frees = 0;
+    mgtest::resetCountedAllocations();
+    mgtest::observeCountedAllocations (observe);
+    observed = 0;
     fromTheModule = 0;
     for (auto& s : sizes)
         s = 0;
@@ -142,19 +71,20 @@ struct CountingAudioThread
     static constexpr int warmUpBlocks = 16;
 
     explicit CountingAudioThread (juce::AudioPluginInstance& plugin, int blockSize = 512)
-        : audio (plugin, blockSize, countFromTheWarmUpOn(), [] { counting = false; })
+        : audio (plugin, blockSize, countFromTheWarmUpOn(), [] { mgtest::setCountingAllocations (false); })
     {
     }
 
     std::function<void()> countFromTheWarmUpOn()
     {
-        return [this] { counting = calls++ >= warmUpBlocks; };
+        return [this] { mgtest::setCountingAllocations (calls++ >= warmUpBlocks); };
     }
 
     Counts stop()
     {
         audio.stop();
-        return { juce::jmax (0, calls.load() - warmUpBlocks), allocations.load(), frees.load() };
+        const auto counted = mgtest::countedAllocations();
+        return { juce::jmax (0, calls.load() - warmUpBlocks), counted.allocations, counted.frees };
     }
 
     std::atomic<int> calls { 0 };
@@ -192,11 +122,11 @@ TEST (Vst3HostAllocation, TheCounterSeesTheModulesOwnAllocations)
     mgtest::HostedPlugin hosted;
     juce::MemoryBlock state;
     resetCounts();
-    counting = true;
+    mgtest::setCountingAllocations (true);
     hosted.get().getStateInformation (state);
-    counting = false;
+    mgtest::setCountingAllocations (false);
     EXPECT_GT (fromTheModule.load(), 0) << "the module's allocations do not reach this program's operator new";
-    EXPECT_GT (frees.load(), 0);
+    EXPECT_GT (mgtest::countedAllocations().frees, 0);
 }
 
 TEST (Vst3HostAllocation, TheBaselineIsJucesChannelMappingCopy)

@@ -1,7 +1,8 @@
 // processBlock neither allocates nor frees memory for blocks up to the size given to
 // prepareToPlay, also when the message thread replaces the sample and the notes while a block
-// runs. This program replaces the global allocation functions and counts the calls made on
-// the test's own thread while a block is processed.
+// runs. This program replaces the global allocation functions (AllocationCounter.cpp) and
+// counts the calls made on the test's own thread while a block is processed.
+#include "AllocationCounter.h"
 #include "MessagePump.h"
 #include "PreviewTestRig.h"
 
@@ -10,90 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-thread_local long frees = 0;
-
-void release (void* p) noexcept
-{
-    if (counting && p != nullptr)
-        ++frees;
-    std::free (p);
-}
-
-void* allocate (std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (counting)
-        ++allocations;
-    const auto a = (std::size_t) alignment;
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 namespace
 {
 using mgtest::PreviewRig;
 
-struct Counts
-{
-    long allocations = 0;
-    long frees = 0;
-
-    Counts& operator+= (const Counts& other)
-    {
-        allocations += other.allocations;
-        frees += other.frees;
-        return *this;
-    }
-};
+using Counts = mgtest::AllocationCounts;
 
 // Allocations and frees made by processBlock itself, for one block.
 Counts countsIn (PreviewRig& rig, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
-    allocations = 0;
-    frees = 0;
-    counting = true;
+    mgtest::resetCountedAllocations();
+    mgtest::setCountingAllocations (true);
     rig.p.processBlock (buffer, midi);
-    counting = false;
-    return { allocations, frees };
+    mgtest::setCountingAllocations (false);
+    return mgtest::countedAllocations();
 }
 
 std::vector<mg::Note> sixtyNotes()
@@ -107,14 +40,14 @@ std::vector<mg::Note> sixtyNotes()
 TEST (PreviewAllocation, CounterSeesAllocationsAndFrees)
 {
     // The counters themselves work: a vector made and destroyed while counting is seen.
-    allocations = 0;
-    frees = 0;
-    counting = true;
-    auto* v = new std::vector<float> (100);
+    mgtest::resetCountedAllocations();
+    mgtest::setCountingAllocations (true);
+    std::vector<float>* volatile v = new std::vector<float> (100); // kept: no allocation elided
     delete v;
-    counting = false;
-    EXPECT_GE (allocations, 2);
-    EXPECT_GE (frees, 2);
+    mgtest::setCountingAllocations (false);
+    const auto counts = mgtest::countedAllocations();
+    EXPECT_GE (counts.allocations, 2);
+    EXPECT_GE (counts.frees, 2);
 }
 
 TEST (PreviewAllocation, NoAllocationOrFreeInAnyPreviewPath)
@@ -182,8 +115,8 @@ Replacement replacement;
 
 void replaceDuringBlock (MelograProcessor& p)
 {
-    const bool wasCounting = counting;
-    counting = false; // the replacement is the message thread's work, not the block's
+    const bool wasCounting = mgtest::isCountingAllocations();
+    mgtest::setCountingAllocations (false); // the replacement is the message thread's work, not the block's
     std::shared_ptr<juce::AudioBuffer<float>> sample;
     std::shared_ptr<const std::vector<mg::Note>> notes;
     if (replacement.sample)
@@ -208,7 +141,7 @@ void replaceDuringBlock (MelograProcessor& p)
     }
     sample.reset(); // the old ones: still held by the block, so nothing is freed here
     notes.reset();
-    counting = wasCounting;
+    mgtest::setCountingAllocations (wasCounting);
 }
 
 struct HookInPlace
