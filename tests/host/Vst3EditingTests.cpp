@@ -221,11 +221,10 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
     const auto exported = midiFolder().getChildFile (sample.getFileNameWithoutExtension() + "_MELOGRA.mid");
     ASSERT_TRUE (pumpUntil ([&] { return exported.existsAsFile(); }, 5000)) << exported.getFullPathName();
 
-    juce::String problem;
-    const auto read = mgtest::readWithMido (exported, problem);
-    if (problem.isNotEmpty())
-        GTEST_SKIP() << problem;
-    ASSERT_TRUE (read.isObject());
+    const auto midoRead = mgtest::readWithMido (exported);
+    if (! midoRead)
+        return; // skipped (no mido) or failed
+    const auto& read = *midoRead;
     const int perBeat = read["ticksPerBeat"];
     ASSERT_EQ (perBeat, 960);
     const auto* tracks = read["tracks"].getArray();

@@ -220,13 +220,10 @@ TEST (MidiExport, IndependentReaderFindsTempoMeterNameAndNotes)
     const auto file = p.exportMidiFile (notes);
     ASSERT_TRUE (file.existsAsFile());
 
-    juce::String problem;
-    const auto read = mgtest::readWithMido (file, problem);
-    if (problem.isNotEmpty())
-        GTEST_SKIP() << problem;
-    // A reader that ran but gave nothing readable (a failure already reported, or output
-    // that is not JSON) is a failure, never a pass without a check.
-    ASSERT_TRUE (read.isObject()) << "mido's output does not read as JSON";
+    const auto midoRead = mgtest::readWithMido (file);
+    if (! midoRead)
+        return; // skipped (no mido) or failed, never a pass without a check
+    const auto& read = *midoRead;
 
     EXPECT_EQ ((int) read["type"], 1);
     EXPECT_EQ ((int) read["ticksPerBeat"], 960);

@@ -5,47 +5,48 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace mgtest
 {
-// What mido finds in the file. A void var when it cannot run, with `problem` saying why
-// (python3 or mido missing: the caller skips); when mido cannot read the file, a failure of
-// the running test, with `problem` left empty.
-inline juce::var readWithMido (const juce::File& file, juce::String& problem)
+// What mido finds in the file: the JSON object the reader prints. Nothing when there is none,
+// the running test then marked skipped (python3 or mido missing) or failed (mido could not read
+// the file, or its output does not read as a JSON object); the caller returns.
+inline std::optional<juce::var> readWithMido (const juce::File& file)
 {
+    const auto skip = [] (const char* why)
+    {
+        [&] { GTEST_SKIP() << why; }();
+        return std::nullopt;
+    };
     const juce::File python ("/usr/bin/python3");
     if (! python.existsAsFile())
-    {
-        problem = "/usr/bin/python3 is not installed";
-        return {};
-    }
+        return skip ("/usr/bin/python3 is not installed");
     {
         juce::ChildProcess check;
         if (! check.start (juce::StringArray { python.getFullPathName(), "-c", "import mido" }))
-        {
-            problem = "python3 does not start";
-            return {};
-        }
+            return skip ("python3 does not start");
         check.readAllProcessOutput();
         if (check.getExitCode() != 0)
-        {
-            problem = "python3-mido is not installed";
-            return {};
-        }
+            return skip ("python3-mido is not installed");
     }
 
     const auto script = juce::File (MELOGRA_SOURCE_DIR).getChildFile ("tests/processor/read_midi_with_mido.py");
     juce::ChildProcess reader;
     if (! reader.start (juce::StringArray { python.getFullPathName(), script.getFullPathName(), file.getFullPathName() }))
-    {
-        problem = "the reader does not start";
-        return {};
-    }
+        return skip ("the reader does not start");
     const auto output = reader.readAllProcessOutput();
     if (reader.getExitCode() != 0)
     {
         ADD_FAILURE() << "mido could not read " << file.getFullPathName() << ": " << output;
-        return {};
+        return std::nullopt;
     }
-    return juce::JSON::parse (output);
+    auto read = juce::JSON::parse (output);
+    if (! read.isObject())
+    {
+        ADD_FAILURE() << "mido's output for " << file.getFullPathName() << " does not read as a JSON object: " << output;
+        return std::nullopt;
+    }
+    return read;
 }
 } // namespace mgtest

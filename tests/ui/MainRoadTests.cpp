@@ -268,11 +268,10 @@ void walkTheMainRoad (float scale)
 
     // 8. The saved file as mido reads it: one track at the detected tempo, holding the notes
     // the roll shows.
-    juce::String problem;
-    const auto read = mgtest::readWithMido (saved, problem);
-    if (problem.isNotEmpty())
-        GTEST_SKIP() << problem;
-    ASSERT_TRUE (read.isObject()) << "mido's output does not read as JSON";
+    const auto midoRead = mgtest::readWithMido (saved);
+    if (! midoRead)
+        return; // skipped (no mido) or failed
+    const auto& read = *midoRead;
     EXPECT_EQ ((int) read["type"], 1);
     EXPECT_EQ ((int) read["ticksPerBeat"], 960);
     const auto* tracks = read["tracks"].getArray();
