@@ -6,7 +6,7 @@
 // preview started from the editor).
 #include "HostState.h"
 #include "HostedAudio.h"
-#include "MessageLoop.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // The plug-in's own editor as a host shows it: opened through JUCE's VST3 hosting in a real
 // window (Xvfb), reached with the real pointer (XTest), on the host's message loop.
-#include "MessageLoop.h"
+#include "MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

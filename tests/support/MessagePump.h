@@ -1,7 +1,8 @@
 #pragma once
 
 // The message loop run by a test's (or a benchmark's) own thread: timers, async updates,
-// menus and the window system's events are delivered here, as an application's loop does.
+// menus and the window system's events are delivered here, as an application's loop does (for
+// the host tests, the host's loop, which a hosted plug-in's editor runs on).
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -21,6 +22,14 @@ inline void pumpMessages (int ms = 20)
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1); // idle: nothing to deliver yet
+}
+
+// Every message already waiting, and those they post in turn.
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 100000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 }
 
 // Delivers messages until condition holds; false after timeoutMs.
