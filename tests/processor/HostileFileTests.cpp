@@ -108,6 +108,18 @@ void expectWithinCaps (MelograProcessor& p)
             }
 }
 
+// Loads the file into p: loaded within the caps when the case says it loads, refused with the
+// first message when not.
+void expectLoadOutcome (MelograProcessor& p, const juce::File& file, bool loads, const char* what)
+{
+    const auto message = p.loadAudioFile (file);
+    EXPECT_EQ (message.isEmpty(), loads) << what << ": " << message;
+    if (loads)
+        expectWithinCaps (p);
+    else
+        EXPECT_EQ (message, cannotOpen) << what;
+}
+
 struct HostileFiles : ::testing::Test
 {
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes)
@@ -158,21 +170,14 @@ TEST_F (HostileFiles, WavHeaderTable)
     for (const auto& c : cases)
     {
         MelograProcessor p;
-        const auto f = write ("h.wav", wavBytes (c.header, second.data(), second.size() * 2));
-        const auto message = p.loadAudioFile (f);
-        EXPECT_EQ (message.isEmpty(), c.loads) << c.what << ": " << message;
-        if (c.loads)
+        expectLoadOutcome (p, write ("h.wav", wavBytes (c.header, second.data(), second.size() * 2)), c.loads, c.what);
+        if (! c.loads)
         {
-            if (c.expectedLength >= 0)
-            {
-                EXPECT_EQ (p.audioNumSamples.load(), c.expectedLength) << c.what;
-            }
-            expectWithinCaps (p);
+            EXPECT_EQ (p.audioNumSamples.load(), 0) << c.what;
         }
-        else
+        else if (c.expectedLength >= 0)
         {
-            EXPECT_EQ (message, cannotOpen) << c.what;
-            EXPECT_EQ (p.audioNumSamples.load(), 0);
+            EXPECT_EQ (p.audioNumSamples.load(), c.expectedLength) << c.what;
         }
     }
 }
@@ -346,12 +351,7 @@ TEST_F (HostileFiles, MetadataChunksLargerThanTheFileAreRefused)
     for (const auto& c : cases)
     {
         MelograProcessor p;
-        const auto message = p.loadAudioFile (write (c.aiff ? "c.aiff" : "c.wav", chunkFile (c.aiff, c.chunks)));
-        EXPECT_EQ (message.isEmpty(), c.loads) << c.what << ": " << message;
-        if (c.loads)
-            expectWithinCaps (p);
-        else
-            EXPECT_EQ (message, cannotOpen) << c.what;
+        expectLoadOutcome (p, write (c.aiff ? "c.aiff" : "c.wav", chunkFile (c.aiff, c.chunks)), c.loads, c.what);
     }
 }
 
@@ -544,12 +544,7 @@ TEST_F (HostileFiles, AiffHeaderTable)
     for (const auto& c : cases)
     {
         MelograProcessor p;
-        const auto message = p.loadAudioFile (write ("h.aiff", c.bytes));
-        EXPECT_EQ (message.isEmpty(), c.loads) << c.what << ": " << message;
-        if (c.loads)
-            expectWithinCaps (p);
-        else
-            EXPECT_EQ (message, cannotOpen) << c.what;
+        expectLoadOutcome (p, write ("h.aiff", c.bytes), c.loads, c.what);
     }
 }
 
