@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestNotes.h"
 #include "processor/MelograProcessor.h"
 
 #include <memory>
@@ -71,13 +72,7 @@ struct PreviewRig
 
     static mg::Note note (int pitch, double start, double end, float velocity = 1.0f)
     {
-        mg::Note n;
-        n.pitch = pitch;
-        n.start = start;
-        n.end = end;
-        n.velocity = velocity;
-        n.confidence = 1.0f;
-        return n;
+        return mgtest::note (pitch, start, end, velocity, 1.0f);
     }
 
     MelograProcessor p;

@@ -160,16 +160,8 @@ TEST (RollPaintingMath, RowsSplitTheRollFromTheBottom)
 
 juce::Colour at (const juce::Image& image, float x, float y, float scale) { return EditorRig::pixelAt (image, x, y, scale); }
 
-mg::Note note (int pitch, double start, double end, float velocity)
-{
-    mg::Note n;
-    n.pitch = pitch;
-    n.start = start;
-    n.end = end;
-    n.velocity = velocity;
-    n.confidence = 1.0f;
-    return n;
-}
+// Notes as an edit leaves them: at full confidence.
+mg::Note note (int pitch, double start, double end, float velocity) { return mgtest::note (pitch, start, end, velocity, 1.0f); }
 
 // A 12-second sample, the view at 100 units a second and the default pitch window.
 void prepare (EditorRig& rig)
