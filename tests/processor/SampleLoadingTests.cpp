@@ -32,6 +32,16 @@ struct SampleLoading : ::testing::Test
 {
     void SetUp() override { recentList().deleteFile(); }
 
+    // p on the file, with a result and an edit of its own: what a later load replaces or keeps.
+    static void loadWithResultAndEdit (MelograProcessor& p, const juce::File& file)
+    {
+        ASSERT_EQ (p.loadAudioFile (file), "");
+        mg::Result r;
+        r.valid = true;
+        mgtest::installResult (p, r);
+        p.commitEdit ({ mgtest::note (60, 0.0, 0.5) });
+    }
+
     mgtest::TempFolder temp;
 };
 
@@ -138,11 +148,7 @@ TEST_F (SampleLoading, ReplacesEverythingDerivedFromThePreviousSample)
     const auto file = temp.file ("a.wav");
     ASSERT_TRUE (mgtest::writeWav (file, mgtest::toneBuffer (1, 44100, 44100.0, 440.0), 44100.0));
 
-    ASSERT_EQ (p.loadAudioFile (file), "");
-    mg::Result r;
-    r.valid = true;
-    mgtest::installResult (p, r);
-    p.commitEdit ({ mgtest::note (60, 0.0, 0.5) });
+    ASSERT_NO_FATAL_FAILURE (loadWithResultAndEdit (p, file));
     p.publishNotes();
     p.bpmOverride = 90.0;
     p.playing = true;
@@ -183,11 +189,7 @@ TEST_F (SampleLoading, AFailedLoadChangesNothing)
     MelograProcessor p;
     const auto file = temp.file ("good.flac.wav");
     ASSERT_TRUE (mgtest::writeWav (file, mgtest::toneBuffer (2, 22050, 44100.0, 440.0), 44100.0));
-    ASSERT_EQ (p.loadAudioFile (file), "");
-    mg::Result r;
-    r.valid = true;
-    mgtest::installResult (p, r);
-    p.commitEdit ({ mgtest::note (60, 0.0, 0.5) });
+    ASSERT_NO_FATAL_FAILURE (loadWithResultAndEdit (p, file));
     p.playing = true;
     const auto buffer = bufferOf (p);
     const auto before = recentList().loadFileAsString();
