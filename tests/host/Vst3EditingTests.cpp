@@ -221,19 +221,13 @@ TEST (Vst3HostEditing, NotesEditedInThePluginsEditorTravelWithTheHostState)
     const auto exported = midiFolder().getChildFile (sample.getFileNameWithoutExtension() + "_MELOGRA.mid");
     ASSERT_TRUE (pumpUntil ([&] { return exported.existsAsFile(); }, 5000)) << exported.getFullPathName();
 
-    const auto midoRead = mgtest::readWithMido (exported);
-    if (! midoRead)
+    const auto read = mgtest::readExportedTrackWithMido (exported);
+    if (! read)
         return; // skipped (no mido) or failed
-    const auto& read = *midoRead;
-    const int perBeat = read["ticksPerBeat"];
-    ASSERT_EQ (perBeat, 960);
-    const auto* tracks = read["tracks"].getArray();
-    ASSERT_NE (tracks, nullptr);
-    ASSERT_EQ (tracks->size(), 1);
-    const auto* notes = (*tracks)[0]["notes"].getArray();
+    const auto* notes = (*read)["notes"].getArray();
     ASSERT_NE (notes, nullptr);
     ASSERT_EQ (notes->size(), (int) edited.size());
-    const double ticksPerSecond = perBeat * bpm / 60.0;
+    const double ticksPerSecond = 960 * bpm / 60.0;
     for (int i = 0; i < notes->size(); ++i)
     {
         const auto& n = (*notes)[i];

@@ -220,25 +220,14 @@ TEST (MidiExport, IndependentReaderFindsTempoMeterNameAndNotes)
     const auto file = p.exportMidiFile (notes);
     ASSERT_TRUE (file.existsAsFile());
 
-    const auto midoRead = mgtest::readWithMido (file);
-    if (! midoRead)
+    const auto read = mgtest::readExportedTrackWithMido (file);
+    if (! read)
         return; // skipped (no mido) or failed, never a pass without a check
-    const auto& read = *midoRead;
+    const auto& track = *read;
 
-    EXPECT_EQ ((int) read["type"], 1);
-    EXPECT_EQ ((int) read["ticksPerBeat"], 960);
-    const auto* tracks = read["tracks"].getArray();
-    ASSERT_NE (tracks, nullptr);
-    ASSERT_EQ (tracks->size(), 1);
-    const auto& track = tracks->getReference (0);
-    EXPECT_EQ (track["name"].toString(), "MELOGRA MIDI");
-    EXPECT_TRUE ((bool) track["endOfTrack"]);
-
-    const auto* tempos = track["tempos"].getArray();
-    ASSERT_NE (tempos, nullptr);
-    ASSERT_EQ (tempos->size(), 1);
-    EXPECT_EQ ((int) tempos->getReference (0)["tick"], 0);
-    EXPECT_EQ ((int) tempos->getReference (0)["tempo"], 600000);
+    const auto& tempo = track["tempos"][0];
+    EXPECT_EQ ((int) tempo["tick"], 0);
+    EXPECT_EQ ((int) tempo["tempo"], 600000);
 
     const auto* meters = track["timeSignatures"].getArray();
     ASSERT_NE (meters, nullptr);

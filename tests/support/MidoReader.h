@@ -49,4 +49,34 @@ inline std::optional<juce::var> readWithMido (const juce::File& file)
     }
     return read;
 }
+// The one track of a MIDI file as this program exports it, read by mido: a type 1 file at 960
+// ticks a beat, its one track named "MELOGRA MIDI", with one tempo and an end of track. Nothing
+// when mido gives nothing (see readWithMido) or the file is laid out otherwise (the running test
+// then failed); the caller returns.
+inline std::optional<juce::var> readExportedTrackWithMido (const juce::File& file)
+{
+    const auto read = readWithMido (file);
+    if (! read)
+        return std::nullopt;
+    EXPECT_EQ ((int) (*read)["type"], 1) << file.getFullPathName();
+    EXPECT_EQ ((int) (*read)["ticksPerBeat"], 960) << file.getFullPathName();
+    const auto* tracks = (*read)["tracks"].getArray();
+    if (tracks == nullptr || tracks->size() != 1)
+    {
+        ADD_FAILURE() << "mido finds " << (tracks == nullptr ? 0 : tracks->size()) << " tracks in " << file.getFullPathName()
+                      << ", not one";
+        return std::nullopt;
+    }
+    const auto& track = tracks->getReference (0);
+    EXPECT_EQ (track["name"].toString(), "MELOGRA MIDI") << file.getFullPathName();
+    EXPECT_TRUE ((bool) track["endOfTrack"]) << file.getFullPathName();
+    const auto* tempos = track["tempos"].getArray();
+    if (tempos == nullptr || tempos->size() != 1)
+    {
+        ADD_FAILURE() << "mido finds " << (tempos == nullptr ? 0 : tempos->size()) << " tempos in " << file.getFullPathName()
+                      << ", not one";
+        return std::nullopt;
+    }
+    return track;
+}
 } // namespace mgtest

@@ -268,22 +268,12 @@ void walkTheMainRoad (float scale)
 
     // 8. The saved file as mido reads it: one track at the detected tempo, holding the notes
     // the roll shows.
-    const auto midoRead = mgtest::readWithMido (saved);
-    if (! midoRead)
+    const auto read = mgtest::readExportedTrackWithMido (saved);
+    if (! read)
         return; // skipped (no mido) or failed
-    const auto& read = *midoRead;
-    EXPECT_EQ ((int) read["type"], 1);
-    EXPECT_EQ ((int) read["ticksPerBeat"], 960);
-    const auto* tracks = read["tracks"].getArray();
-    ASSERT_NE (tracks, nullptr);
-    ASSERT_EQ (tracks->size(), 1);
-    const auto& track = tracks->getReference (0);
-    EXPECT_EQ (track["name"].toString(), "MELOGRA MIDI");
-    const auto* tempos = track["tempos"].getArray();
-    ASSERT_NE (tempos, nullptr);
-    ASSERT_EQ (tempos->size(), 1);
+    const auto& track = *read;
     const double bpm = p.getEffectiveBpm();
-    EXPECT_EQ ((int) tempos->getReference (0)["tempo"], (int) std::round (60000000.0 / bpm));
+    EXPECT_EQ ((int) track["tempos"][0]["tempo"], (int) std::round (60000000.0 / bpm));
 
     const auto* readNotes = track["notes"].getArray();
     ASSERT_NE (readNotes, nullptr);
