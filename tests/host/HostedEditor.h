@@ -9,9 +9,9 @@
 // Before Xlib, whose macros (None, Bool, Status) would break its declarations.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "XTestPointer.h"
+
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <initializer_list>
 #include <memory>
@@ -22,48 +22,20 @@ namespace mgtest
 // The X display as a user meets it: the pointer, moved and pressed through XTest, and the
 // pixels on the screen. The plug-in's editor lives in another copy of JUCE inside the module,
 // so the test reaches it only the way the window system does.
-class Screen
+class Screen : public XTestPointer
 {
 public:
-    Screen() : display (XOpenDisplay (nullptr))
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        xtest = display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
-    }
-    ~Screen()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool usable() const { return xtest; }
-
-    void moveTo (juce::Point<int> p)
-    {
-        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-        XFlush (display);
-        pumpMessages (15);
-    }
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XFlush (display);
-        pumpMessages (15);
-    }
+    Screen() : XTestPointer ([] (int ms) { pumpMessages (ms); }) {}
 
     juce::Colour pixel (juce::Point<int> p)
     {
-        auto* image = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+        auto* image = XGetImage (xDisplay(), DefaultRootWindow (xDisplay()), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr)
             return {};
         const auto value = XGetPixel (image, 0, 0);
         XDestroyImage (image);
         return juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff), (juce::uint8) (value & 0xff));
     }
-
-private:
-    Display* display = nullptr;
-    bool xtest = false;
 };
 
 constexpr float wholeEditorScale = 0.75f; // 1200 x 750: the whole editor on Xvfb's 1280 x 1024 screen

@@ -7,8 +7,8 @@
 #include "ui/FileBrowser.h"
 #include "ui/FilesInOut.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "XTestPointer.h"
+
 #include <X11/Xatom.h>
 
 #include <cctype>
@@ -597,18 +597,10 @@ private:
 
 // The X server's own pointer, moved and pressed through XTest, while both sides of the drag
 // (the editor's messages and the target's events) are served.
-struct XPointer
+struct XPointer : mgtest::XTestPointer
 {
-    explicit XPointer (XdndTarget& t) : target (t), display (XOpenDisplay (nullptr))
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        available = display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
-    }
-    ~XPointer()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
+    explicit XPointer (XdndTarget& t) : XTestPointer ([this] (int ms) { serve (ms); }, 30), target (t) {}
+
     void serve (int ms)
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
@@ -630,21 +622,7 @@ struct XPointer
         }
         return true;
     }
-    void moveTo (juce::Point<int> p)
-    {
-        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-        XFlush (display);
-        serve (15);
-    }
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XFlush (display);
-        serve (30);
-    }
     XdndTarget& target;
-    Display* display;
-    bool available = false;
 };
 
 // Moves the X server's own pointer: its suite runs alone (tests/ui/CMakeLists.txt).
@@ -652,7 +630,7 @@ TEST (RealPointer, TheMidiCardDragsOutToAnotherApplicationAsItsExportedFile)
 {
     XdndTarget target ({ 1000, 100, 240, 240 });
     XPointer pointer (target);
-    if (! target.ok() || ! pointer.available)
+    if (! target.ok() || ! pointer.usable())
         GTEST_SKIP() << "no X display with XTest";
 
     // At 0.6 the editor (960 x 600 at the screen's top left) fits Xvfb's screen beside the target.
