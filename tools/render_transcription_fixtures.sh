@@ -7,7 +7,7 @@
 # plus NAME.notes.csv, the written notes. All mono 16-bit WAV: JUCE's FLAC reader shifts
 # negative samples left, which the undefined-behaviour sanitizer stops at. Needs sox and
 # python3-mido and FluidSynth with its 145 MB sound font, which only this script needs:
-# tools/setup.sh installs them with the rest.
+# tools/setup.sh installs them, with the rest, when this script asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
