@@ -19,8 +19,7 @@ constexpr double musicRate = 44100.0;
 // A new folder under the temporary directory, made on first use and removed when main ends.
 inline juce::File scratchFolder()
 {
-    static const juce::File folder = []
-    {
+    static const juce::File folder = [] {
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("melogra-bench", "", false);
         f.createDirectory();
         return f;

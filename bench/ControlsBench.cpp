@@ -84,11 +84,10 @@ void BM_ControlsPaintWhileAKnobTurns (benchmark::State& state)
 {
     auto* sens = benchProcessor->parameters.getParameter ("sens");
     int step = 0;
-    paintFrames (state, [&] (juce::Graphics& g)
-                 {
-                     sens->setValueNotifyingHost ((float) (step++ % 100) / 100.0f);
-                     benchContent->paintControls (g);
-                 });
+    paintFrames (state, [&] (juce::Graphics& g) {
+        sens->setValueNotifyingHost ((float) (step++ % 100) / 100.0f);
+        benchContent->paintControls (g);
+    });
 }
 BENCHMARK (BM_ControlsPaintWhileAKnobTurns)->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 

@@ -95,25 +95,24 @@ inline int runOnEditor (int argc, char** argv, const char* program,
                         const std::function<juce::String (MelograProcessor&)>& prepare,
                         const std::function<juce::String (const mgui::Content&)>& checkShown = nullptr)
 {
-    return runWithDisplay (argc, argv, program, [&]
-                           {
-                               MelograProcessor p;
-                               if (const auto failure = prepare (p); failure.isNotEmpty())
-                               {
-                                   std::fprintf (stderr, "%s\n", failure.toRawUTF8());
-                                   return 1;
-                               }
-                               EditorWindow window (p);
-                               if (const auto failure = checkShown != nullptr ? checkShown (window.content()) : juce::String();
-                                   failure.isNotEmpty())
-                               {
-                                   std::fprintf (stderr, "%s\n", failure.toRawUTF8());
-                                   return 1;
-                               }
-                               const InUse<MelograProcessor> processorInUse (benchProcessor, p);
-                               const InUse<MelograEditor> editorInUse (benchEditor, window.editor());
-                               return runBenchmarks();
-                           });
+    return runWithDisplay (argc, argv, program, [&] {
+        MelograProcessor p;
+        if (const auto failure = prepare (p); failure.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", failure.toRawUTF8());
+            return 1;
+        }
+        EditorWindow window (p);
+        if (const auto failure = checkShown != nullptr ? checkShown (window.content()) : juce::String();
+            failure.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", failure.toRawUTF8());
+            return 1;
+        }
+        const InUse<MelograProcessor> processorInUse (benchProcessor, p);
+        const InUse<MelograEditor> editorInUse (benchEditor, window.editor());
+        return runBenchmarks();
+    });
 }
 
 // `count` notes spread over 90 s on rising and falling pitches, overlapping in time.

@@ -88,11 +88,11 @@ void BM_IdleEditor (benchmark::State& state)
     // particles land; then nothing but the shimmer and the pulse moves.
     installSample (processor);
     auto& content = editor->getContent();
-    const bool settled = mgtest::pumpUntil ([&]
-    {
+    const bool settled = mgtest::pumpUntil ([&] {
         return content.revealDone && content.flash <= 0.0f && content.particles.empty()
                && content.notes.size() == (size_t) noteCount;
-    }, 15000);
+    },
+                                            15000);
     pumpFor (500.0);
     if (! settled)
     {

@@ -134,6 +134,5 @@ int main (int argc, char** argv)
     return mgbench::runOnEditor (
         argc, argv, "bench_knob",
         [] (MelograProcessor& p) { return decode (p) ? juce::String() : "the 90 s sample could not be loaded and decoded"; },
-        [] (const mgui::Content& c)
-        { return c.notes.empty() || ! c.revealDone ? "the editor does not show the decoded notes" : juce::String(); });
+        [] (const mgui::Content& c) { return c.notes.empty() || ! c.revealDone ? "the editor does not show the decoded notes" : juce::String(); });
 }

@@ -63,8 +63,7 @@ void paintFrames (benchmark::State& state, bool revealing)
 
     const float scale = (float) state.range (1) / 100.0f;
     juce::Image image (juce::Image::ARGB, juce::roundToInt (1600.0f * scale), juce::roundToInt (1000.0f * scale), true);
-    const auto frame = [&]
-    {
+    const auto frame = [&] {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         content.paintEntireComponent (g, true);

@@ -129,8 +129,7 @@ void BM_ProcessBlockWhileReplaced (benchmark::State& state)
     {
         std::vector<double> seconds ((size_t) blocks), cpuSeconds ((size_t) blocks);
         std::atomic<bool> done { false };
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
             for (size_t b = 0; b < (size_t) blocks; ++b)

@@ -28,8 +28,7 @@ juce::AudioBuffer<float> ninetySeconds()
 
 const juce::File& wavFile()
 {
-    static const juce::File file = []
-    {
+    static const juce::File file = [] {
         const auto f = mgbench::scratchFolder().getChildFile ("ninety.wav");
         mgbench::writeWav (ninetySeconds(), rate, f);
         return f;
@@ -39,13 +38,12 @@ const juce::File& wavFile()
 
 const juce::File& mp3File()
 {
-    static const juce::File file = []
-    {
+    static const juce::File file = [] {
         const auto f = mgbench::scratchFolder().getChildFile ("ninety.mp3");
         // Started with an argument list, not through a shell.
         juce::ChildProcess lame;
         const bool encoded = lame.start (juce::StringArray { "lame", "--quiet", "-b", "192", wavFile().getFullPathName(), f.getFullPathName() }, 0)
-                          && lame.waitForProcessToFinish (300000) && lame.getExitCode() == 0;
+                             && lame.waitForProcessToFinish (300000) && lame.getExitCode() == 0;
         if (! encoded)
             f.deleteFile();
         return f;
@@ -56,8 +54,7 @@ const juce::File& mp3File()
 // One processor with the 90 s sample loaded and analysed once.
 MelograProcessor& analysed()
 {
-    static MelograProcessor* p = []
-    {
+    static MelograProcessor* p = [] {
         auto* processor = new MelograProcessor();
         if (processor->loadAudioFile (wavFile()).isNotEmpty())
             std::exit (1);

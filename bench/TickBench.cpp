@@ -106,6 +106,5 @@ BENCHMARK (BM_TickAfterASettingsChange)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    return mgbench::runOnEditor (argc, argv, "bench_tick", [] (MelograProcessor& p)
-                                 { return prepareSample (p) ? juce::String() : "the benchmark's sample could not be prepared"; });
+    return mgbench::runOnEditor (argc, argv, "bench_tick", [] (MelograProcessor& p) { return prepareSample (p) ? juce::String() : "the benchmark's sample could not be prepared"; });
 }

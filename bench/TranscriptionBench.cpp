@@ -27,8 +27,7 @@ constexpr double benchRate = 44100.0;
 
 bool loadModel()
 {
-    static const bool loaded = []
-    {
+    static const bool loaded = [] {
         juce::MemoryBlock image;
         if (! juce::File (MELOGRA_SOURCE_DIR "/resources/mgnn.bin").loadFileAsData (image))
             return false;
@@ -40,8 +39,7 @@ bool loadModel()
 // 90 s of stereo 44.1 kHz audio: the melody fixture repeated on both channels.
 const juce::AudioBuffer<float>& ninetySeconds()
 {
-    static const juce::AudioBuffer<float> buffer = []
-    {
+    static const juce::AudioBuffer<float> buffer = [] {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader (
@@ -71,8 +69,7 @@ const std::vector<float>& preparedSignal()
 
 const mg::Result& networkFrames()
 {
-    static const mg::Result frames = []
-    {
+    static const mg::Result frames = [] {
         mg::Result r;
         if (loadModel())
             mgnn::runWindowedInference (preparedSignal(), r, nullptr);

@@ -130,13 +130,11 @@ int main (int argc, char** argv)
 {
     return mgbench::runOnEditor (
         argc, argv, "bench_ui",
-        [] (MelograProcessor& p)
-        {
+        [] (MelograProcessor& p) {
             prepareSample (p);
             return juce::String();
         },
-        [] (const mgui::Content& c)
-        {
+        [] (const mgui::Content& c) {
             return c.notes.size() != (size_t) noteCount || ! c.revealDone ? "the editor does not show the " + juce::String (noteCount) + " notes"
                                                                           : juce::String();
         });

@@ -81,23 +81,23 @@ struct StridedArgs
 
 namespace sse2
 {
-    void unitStride (const UnitStrideArgs& args);
-    void strided (const StridedArgs& args);
-    void saxpy (float* y, const float* x, float a, int64_t n);
+void unitStride (const UnitStrideArgs& args);
+void strided (const StridedArgs& args);
+void saxpy (float* y, const float* x, float a, int64_t n);
 } // namespace sse2
 
 namespace avx2
 {
-    void unitStride (const UnitStrideArgs& args);
-    void strided (const StridedArgs& args);
-    void saxpy (float* y, const float* x, float a, int64_t n);
+void unitStride (const UnitStrideArgs& args);
+void strided (const StridedArgs& args);
+void saxpy (float* y, const float* x, float a, int64_t n);
 } // namespace avx2
 
 namespace avx512
 {
-    void unitStride (const UnitStrideArgs& args);
-    void strided (const StridedArgs& args);
-    void saxpy (float* y, const float* x, float a, int64_t n);
+void unitStride (const UnitStrideArgs& args);
+void strided (const StridedArgs& args);
+void saxpy (float* y, const float* x, float a, int64_t n);
 } // namespace avx512
 
 void saxpyReference (float* y, const float* x, float a, int64_t n);

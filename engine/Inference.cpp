@@ -18,48 +18,48 @@ int inferenceWorkerCount (unsigned hardwareThreads, int windowCount)
 
 namespace
 {
-    // Each worker's window buffer and contour output, reused for every window it takes.
-    struct WorkerScratch
+// Each worker's window buffer and contour output, reused for every window it takes.
+struct WorkerScratch
+{
+    std::vector<float> window;
+    std::vector<float> contour;
+};
+
+// State of one call, shared by reference with every worker for the call's duration.
+struct WindowRun
+{
+    std::vector<float> padded;                 // lead-in zeros, then the signal
+    std::vector<int> starts;                   // window starts in padded
+    std::vector<std::vector<float>> noteSlots; // slot i written only by the worker of window i
+    std::vector<std::vector<float>> onsetSlots;
+    std::vector<WorkerScratch> scratch;
+    std::atomic<int> finishedWindows { 0 };
+    std::atomic<float>* progress = nullptr;
+    const detail::InferenceOptions* options = nullptr;
+
+    // Window i of the padded signal into the worker's buffer (zeros past the signal's
+    // end), the model over it into window i's slots, then the progress.
+    void runWindow (int i, int worker)
     {
-        std::vector<float> window;
-        std::vector<float> contour;
-    };
+        auto& own = scratch[(size_t) worker];
+        if (own.window.empty())
+            own.window.resize ((size_t) windowSamples);
 
-    // State of one call, shared by reference with every worker for the call's duration.
-    struct WindowRun
-    {
-        std::vector<float> padded;                // lead-in zeros, then the signal
-        std::vector<int> starts;                  // window starts in padded
-        std::vector<std::vector<float>> noteSlots; // slot i written only by the worker of window i
-        std::vector<std::vector<float>> onsetSlots;
-        std::vector<WorkerScratch> scratch;
-        std::atomic<int> finishedWindows { 0 };
-        std::atomic<float>* progress = nullptr;
-        const detail::InferenceOptions* options = nullptr;
+        std::fill (own.window.begin(), own.window.end(), 0.0f);
+        const size_t start = (size_t) starts[(size_t) i];
+        const size_t count = std::min ((size_t) windowSamples, padded.size() - start);
+        std::copy_n (padded.begin() + (std::ptrdiff_t) start, count, own.window.begin());
 
-        // Window i of the padded signal into the worker's buffer (zeros past the signal's
-        // end), the model over it into window i's slots, then the progress.
-        void runWindow (int i, int worker)
-        {
-            auto& own = scratch[(size_t) worker];
-            if (own.window.empty())
-                own.window.resize ((size_t) windowSamples);
+        if (options->runWindow != nullptr)
+            options->runWindow (own.window.data(), i, noteSlots[(size_t) i], onsetSlots[(size_t) i], own.contour);
+        else
+            getModel().run (own.window.data(), noteSlots[(size_t) i], onsetSlots[(size_t) i], own.contour);
 
-            std::fill (own.window.begin(), own.window.end(), 0.0f);
-            const size_t start = (size_t) starts[(size_t) i];
-            const size_t count = std::min ((size_t) windowSamples, padded.size() - start);
-            std::copy_n (padded.begin() + (std::ptrdiff_t) start, count, own.window.begin());
-
-            if (options->runWindow != nullptr)
-                options->runWindow (own.window.data(), i, noteSlots[(size_t) i], onsetSlots[(size_t) i], own.contour);
-            else
-                getModel().run (own.window.data(), noteSlots[(size_t) i], onsetSlots[(size_t) i], own.contour);
-
-            const int done = ++finishedWindows;
-            if (progress != nullptr)
-                progress->exchange ((float) done * inferenceProgressShare / (float) starts.size());
-        }
-    };
+        const int done = ++finishedWindows;
+        if (progress != nullptr)
+            progress->exchange ((float) done * inferenceProgressShare / (float) starts.size());
+    }
+};
 } // namespace
 
 namespace detail

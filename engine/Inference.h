@@ -10,9 +10,9 @@
 namespace mgnn
 {
 
-constexpr int windowSamples = 43844;  // the model's input length
-constexpr int windowHop = 36164;      // from one window start to the next
-constexpr int leadInSamples = 3840;   // zeros put in front of the signal
+constexpr int windowSamples = 43844; // the model's input length
+constexpr int windowHop = 36164;     // from one window start to the next
+constexpr int leadInSamples = 3840;  // zeros put in front of the signal
 constexpr int framesPerWindow = 172;
 constexpr int keptFramesPerWindow = 142;
 constexpr int firstKeptFrame = 15;
@@ -36,19 +36,19 @@ int inferenceWorkerCount (unsigned hardwareThreads, int windowCount);
 
 namespace detail
 {
-    // Overrides for tests; the defaults give the behaviour of runWindowedInference.
-    struct InferenceOptions
-    {
-        int workerCount = 0;          // 0: inferenceWorkerCount's rule
-        int hardwareThreads = -1;     // -1: std::thread::hardware_concurrency
-        ForkJoinHooks workerHooks;    // thread starts and failures of the worker pool
-        std::function<void (const float* window, int index, std::vector<float>& note,
-                            std::vector<float>& onset, std::vector<float>& contour)>
-            runWindow;                // null: the process-wide model
-    };
+// Overrides for tests; the defaults give the behaviour of runWindowedInference.
+struct InferenceOptions
+{
+    int workerCount = 0;       // 0: inferenceWorkerCount's rule
+    int hardwareThreads = -1;  // -1: std::thread::hardware_concurrency
+    ForkJoinHooks workerHooks; // thread starts and failures of the worker pool
+    std::function<void (const float* window, int index, std::vector<float>& note,
+                        std::vector<float>& onset, std::vector<float>& contour)>
+        runWindow; // null: the process-wide model
+};
 
-    bool runWindowedInference (const std::vector<float>& signal, mg::Result& result, std::atomic<float>* progress,
-                               const std::atomic<bool>* stopRequested, const InferenceOptions& options);
+bool runWindowedInference (const std::vector<float>& signal, mg::Result& result, std::atomic<float>* progress,
+                           const std::atomic<bool>* stopRequested, const InferenceOptions& options);
 } // namespace detail
 
 } // namespace mgnn

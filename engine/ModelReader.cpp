@@ -17,8 +17,8 @@ constexpr uint8_t emptySlotType = 0xFF;
 // Smallest possible records: every count read from the file is checked against these
 // before anything is sized by it, so a hostile count can't make the reader allocate
 // more entries than the bytes that are left could describe.
-constexpr size_t minTensorRecordBytes = 1;               // an empty slot
-constexpr size_t minOpRecordBytes = 1 + 1 + 4 + 1;       // type, inputCount, output, attrCount
+constexpr size_t minTensorRecordBytes = 1;         // an empty slot
+constexpr size_t minOpRecordBytes = 1 + 1 + 4 + 1; // type, inputCount, output, attrCount
 
 // Little-endian reads over a bounded byte range. Every read checks the end first.
 class ByteReader
@@ -48,9 +48,9 @@ public:
             return false;
 
         v = static_cast<uint32_t> (pos[0])
-          | (static_cast<uint32_t> (pos[1]) << 8)
-          | (static_cast<uint32_t> (pos[2]) << 16)
-          | (static_cast<uint32_t> (pos[3]) << 24);
+            | (static_cast<uint32_t> (pos[1]) << 8)
+            | (static_cast<uint32_t> (pos[2]) << 16)
+            | (static_cast<uint32_t> (pos[3]) << 24);
         pos += 4;
         return true;
     }

@@ -54,29 +54,29 @@ TensorPtr copyOf (const TensorPtr& t)
 
 namespace
 {
-    // Copies elements of `in` to a new tensor of `outShape`; output element (i0, i1, ...)
-    // reads input offset base + sum ik * inStrides[k].
-    TensorPtr gather (const Tensor& in, const std::vector<int64_t>& outShape,
-                      const std::vector<int64_t>& inStrides, int64_t base)
-    {
-        auto out = makeTensor (outShape, in.dataType);
-        const std::vector<int64_t> strides[2] = { computeStrides (outShape), inStrides };
-        const int64_t bases[2] = { 0, base };
+// Copies elements of `in` to a new tensor of `outShape`; output element (i0, i1, ...)
+// reads input offset base + sum ik * inStrides[k].
+TensorPtr gather (const Tensor& in, const std::vector<int64_t>& outShape,
+                  const std::vector<int64_t>& inStrides, int64_t base)
+{
+    auto out = makeTensor (outShape, in.dataType);
+    const std::vector<int64_t> strides[2] = { computeStrides (outShape), inStrides };
+    const int64_t bases[2] = { 0, base };
 
-        if (in.isFloat())
-        {
-            float* dst = out->floatData.data();
-            const float* src = in.floatData.data();
-            walk (outShape, strides, bases, [&] (const int64_t (&o)[2]) { dst[o[0]] = src[o[1]]; });
-        }
-        else
-        {
-            int64_t* dst = out->intData.data();
-            const int64_t* src = in.intData.data();
-            walk (outShape, strides, bases, [&] (const int64_t (&o)[2]) { dst[o[0]] = src[o[1]]; });
-        }
-        return out;
+    if (in.isFloat())
+    {
+        float* dst = out->floatData.data();
+        const float* src = in.floatData.data();
+        walk (outShape, strides, bases, [&] (const int64_t (&o)[2]) { dst[o[0]] = src[o[1]]; });
     }
+    else
+    {
+        int64_t* dst = out->intData.data();
+        const int64_t* src = in.intData.data();
+        walk (outShape, strides, bases, [&] (const int64_t (&o)[2]) { dst[o[0]] = src[o[1]]; });
+    }
+    return out;
+}
 } // namespace
 
 TensorPtr reshapeOp (const std::vector<TensorPtr>& in)

@@ -78,9 +78,9 @@ private:
 struct ChunkKinds
 {
     bool littleEndian;
-    const char* audio;                // may be cut short by the file's end
-    std::array<const char*, 3> kept;  // what JUCE's reader needs, the audio among them
-    const char* format;               // where the channel count is
+    const char* audio;               // may be cut short by the file's end
+    std::array<const char*, 3> kept; // what JUCE's reader needs, the audio among them
+    const char* format;              // where the channel count is
 };
 
 const ChunkKinds wavChunks { true, "data", { "fmt ", "data", "ds64" }, "fmt " };

@@ -83,40 +83,40 @@ public:
     juce::File exportMidiFile (const std::vector<mg::Note>& notes);
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState parameters;          // JUCE's own guard
+    juce::AudioProcessorValueTreeState parameters; // JUCE's own guard
 
-    std::atomic<float> progress { 0.0f };                   // [atomic]
-    std::atomic<bool> analysing { false };                  // [atomic]
-    std::atomic<int> generation { 0 };                      // [atomic] only grows
-    std::atomic<bool> restoredDecode { false };             // [atomic]
-    std::atomic<bool> playing { false };                    // [atomic]
-    std::atomic<bool> looping { true };                     // [atomic]
-    std::atomic<int> listenMode { 1 };                      // [atomic] 0 audio, 1 notes, 2 both
-    std::atomic<double> playPosition { 0.0 };               // [atomic] seconds of the sample
-    std::atomic<float> outputPeak { 0.0f };                 // [atomic]
+    std::atomic<float> progress { 0.0f };       // [atomic]
+    std::atomic<bool> analysing { false };      // [atomic]
+    std::atomic<int> generation { 0 };          // [atomic] only grows
+    std::atomic<bool> restoredDecode { false }; // [atomic]
+    std::atomic<bool> playing { false };        // [atomic]
+    std::atomic<bool> looping { true };         // [atomic]
+    std::atomic<int> listenMode { 1 };          // [atomic] 0 audio, 1 notes, 2 both
+    std::atomic<double> playPosition { 0.0 };   // [atomic] seconds of the sample
+    std::atomic<float> outputPeak { 0.0f };     // [atomic]
 
-    juce::ValueTree uiState { "UI" };                       // [message]
+    juce::ValueTree uiState { "UI" }; // [message]
 
     juce::SpinLock dataLock;
 
-    std::shared_ptr<juce::AudioBuffer<float>> audioBuffer;  // [lock]
-    std::atomic<int> audioNumSamples { 0 };                 // [atomic] stored while holding dataLock
-    std::atomic<double> audioSampleRate { 44100.0 };        // [atomic] stored while holding dataLock
-    juce::String audioFileName;                             // [lock]
-    juce::File audioFile;                                   // [lock]
-    std::shared_ptr<const mg::Result> result;               // [lock]
-    std::shared_ptr<std::vector<float>> waveform;           // [lock]
-    std::shared_ptr<const std::vector<mg::Note>> publishedNotes; // [lock]
-    std::shared_ptr<const std::vector<mg::Note>> editedNotes;    // [lock]
+    std::shared_ptr<juce::AudioBuffer<float>> audioBuffer;               // [lock]
+    std::atomic<int> audioNumSamples { 0 };                              // [atomic] stored while holding dataLock
+    std::atomic<double> audioSampleRate { 44100.0 };                     // [atomic] stored while holding dataLock
+    juce::String audioFileName;                                          // [lock]
+    juce::File audioFile;                                                // [lock]
+    std::shared_ptr<const mg::Result> result;                            // [lock]
+    std::shared_ptr<std::vector<float>> waveform;                        // [lock]
+    std::shared_ptr<const std::vector<mg::Note>> publishedNotes;         // [lock]
+    std::shared_ptr<const std::vector<mg::Note>> editedNotes;            // [lock]
     std::vector<std::shared_ptr<const std::vector<mg::Note>>> undoStack; // [message]
     std::vector<std::shared_ptr<const std::vector<mg::Note>>> redoStack; // [message]
-    std::vector<mg::Note> pendingEdits;                     // [lock]
+    std::vector<mg::Note> pendingEdits;                                  // [lock]
 
-    std::atomic<double> bpmOverride { 0.0 };                // [atomic] 0 = automatic
-    std::atomic<double> hostBpm { 0.0 };                    // [atomic] 0 = none
+    std::atomic<double> bpmOverride { 0.0 }; // [atomic] 0 = automatic
+    std::atomic<double> hostBpm { 0.0 };     // [atomic] 0 = none
 
-    double hostSampleRate = 48000.0;                        // [audio]
-    PreviewVoice voices[32];                                // [audio]
+    double hostSampleRate = 48000.0; // [audio]
+    PreviewVoice voices[32];         // [audio]
 
 private:
     void loadTheme();
@@ -124,8 +124,8 @@ private:
     // Analysis thread bookkeeping (AnalysisThread.cpp): the starts, loads and exit asked for
     // and how far the run has got, with their rules, in AnalysisRequests.h. It drives analysing.
     mg::AnalysisRequests analysisRequests { analysing }; // [lock]
-    juce::String analysisError;                 // [lock] see getAnalysisError
-    int historySerial = 0;                      // [message] sample the undo and redo stacks belong to
+    juce::String analysisError;                          // [lock] see getAnalysisError
+    int historySerial = 0;                               // [message] sample the undo and redo stacks belong to
 
     bool analyseOnce();
     void forgetHistoryOfOtherSamples();
@@ -151,9 +151,9 @@ private:
     // What the preview plays: audioBuffer and publishedNotes as the last block found them.
     // The audio side lets go of a replaced one only through retiredSnapshots, which frees it
     // on the message thread.
-    std::shared_ptr<juce::AudioBuffer<float>> previewSample;      // [audio]
-    std::shared_ptr<const std::vector<mg::Note>> previewNotes;    // [audio]
-    mg::RetiredSnapshots retiredSnapshots;                        // written [audio], emptied [message]
+    std::shared_ptr<juce::AudioBuffer<float>> previewSample;   // [audio]
+    std::shared_ptr<const std::vector<mg::Note>> previewNotes; // [audio]
+    mg::RetiredSnapshots retiredSnapshots;                     // written [audio], emptied [message]
 
     // Saved state (SavedState.cpp): what a restored state asked for that the processor does
     // not hold yet (its sample did not reload, or its analysis has not ended). Saving writes
@@ -167,7 +167,7 @@ private:
         bool decoded = false;
         juce::String edits;
     };
-    RestoredSample restoredSample;                                // [message]
+    RestoredSample restoredSample; // [message]
     bool restoredSampleIsPending (const std::shared_ptr<juce::AudioBuffer<float>>& sample, bool hasResult);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MelograProcessor)

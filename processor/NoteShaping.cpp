@@ -101,8 +101,7 @@ std::vector<Note> cleanUpNotes (const std::vector<Note>& notes, int keyRoot, boo
 
     // A ghost needs its fundamental among all candidates, dropped ones included.
     std::vector<char> ghost (notes.size(), 0);
-    forEachNearbyPair (notes, 0.06, [&] (size_t i, size_t j)
-    {
+    forEachNearbyPair (notes, 0.06, [&] (size_t i, size_t j) {
         if (isHarmonicOf (notes[i], notes[j]))
         {
             ghost[i] = 1;
@@ -171,8 +170,7 @@ std::vector<Note> filterByMode (const std::vector<Note>& notes, int mode)
     if (mode == 2)
     {
         std::vector<int> partners (notes.size(), 0);
-        forEachNearbyPair (notes, 0.07, [&] (size_t i, size_t j)
-        {
+        forEachNearbyPair (notes, 0.07, [&] (size_t i, size_t j) {
             if (notes[j].pitch != notes[i].pitch)
                 ++partners[i];
             return partners[i] < 2;
@@ -193,7 +191,8 @@ void quantiseNotes (std::vector<Note>& notes, int quantise, double bpm, float hu
     if (quantise < 1 || ! (bpm > 0.0))
         return;
 
-    const double factor = quantise == 1 ? 0.5 : quantise == 2 ? 0.25 : 0.125;
+    const double factor = quantise == 1 ? 0.5 : quantise == 2 ? 0.25
+                                                              : 0.125;
     const double step = 60.0 / bpm * factor;
     const double h = humanise;
     const double velocityKeep = 0.35 + 0.65 * h;
@@ -210,8 +209,7 @@ void quantiseNotes (std::vector<Note>& notes, int quantise, double bpm, float hu
 
 std::vector<Note> mergeOverlaps (std::vector<Note> notes)
 {
-    std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b)
-    {
+    std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) {
         return a.pitch < b.pitch || (a.pitch == b.pitch && a.start < b.start);
     });
 

@@ -64,8 +64,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MelograProcessor::createPara
 {
     using namespace juce;
     const auto percent = AudioParameterFloatAttributes().withStringFromValueFunction (mg::percentText);
-    const auto finite = [] (std::unique_ptr<RangedAudioParameter> parameter)
-    { return std::make_unique<mg::FiniteParameter> (std::move (parameter)); };
+    const auto finite = [] (std::unique_ptr<RangedAudioParameter> parameter) { return std::make_unique<mg::FiniteParameter> (std::move (parameter)); };
 
     AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (finite (std::make_unique<AudioParameterChoice> (ParameterID { "mode", 1 }, "Modo",

@@ -43,16 +43,16 @@ std::atomic<mg::detail::PreviewBlockHook> mg::detail::previewBlockHook { nullptr
 struct MelograProcessor::PreviewBlock
 {
     int numSamples = 0;
-    double duration = 0.0;  // of the sample, in seconds
+    double duration = 0.0; // of the sample, in seconds
     bool loop = false;
-    double dt = 0.0;        // seconds per output sample
+    double dt = 0.0; // seconds per output sample
     float gain = 0.0f;
 
     // The sample as heard (no source when the listen mode leaves it out).
     const float* source0 = nullptr;
     const float* source1 = nullptr;
     int sourceLength = 0;
-    double step = 0.0;      // sample frames per output sample
+    double step = 0.0; // sample frames per output sample
     float sampleLevel = 1.0f;
     double readIndex = 0.0; // fractional frame of the next output sample
 

@@ -15,7 +15,9 @@ std::unique_ptr<RegularFileStream> RegularFileStream::open (const juce::File& fi
     if (descriptor < 0)
         return nullptr;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (descriptor);

@@ -82,8 +82,7 @@ bool isParsableStateBlock (const void* data, int sizeInBytes)
     if (! mg::isWellFormedUtf8 (text, length))
         return false;
 
-    const auto startsAt = [text, length] (int i, const char* word)
-    {
+    const auto startsAt = [text, length] (int i, const char* word) {
         for (; *word != 0; ++word, ++i)
             if (i >= length || text[i] != *word)
                 return false;
@@ -197,7 +196,9 @@ bool isRestorableSamplePath (const juce::String& path)
 #if JUCE_WINDOWS
     return juce::File (path).existsAsFile();
 #else
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 #endif
 }
@@ -245,8 +246,7 @@ void MelograProcessor::getStateInformation (juce::MemoryBlock& destData)
     uiState.setProperty ("loop", looping.load(), nullptr);
     uiState.setProperty ("bpm", tempoPending ? restoredSample.bpm : bpmOverride.load(), nullptr);
     uiState.setProperty ("decoded", pending ? restoredSample.decoded : analysed != nullptr, nullptr);
-    uiState.setProperty ("edits", pending ? restoredSample.edits
-                                          : (edited != nullptr ? mg::editsToString (*edited) : juce::String()),
+    uiState.setProperty ("edits", pending ? restoredSample.edits : (edited != nullptr ? mg::editsToString (*edited) : juce::String()),
                          nullptr);
 
     state.appendChild (uiState.createCopy(), nullptr);

@@ -20,8 +20,7 @@ double readLeadingNumber (const juce::String& text)
 
     // Compared in place: copying the rest of the text into a new String is not safe when it
     // holds an over-long UTF-8 sequence (JUCE sizes and copies such text differently).
-    const auto startsWith = [p] (const char* word)
-    {
+    const auto startsWith = [p] (const char* word) {
         auto q = p;
         for (; *word != 0; ++word, ++q)
             if (juce::CharacterFunctions::toLowerCase (*q) != (juce::juce_wchar) *word)

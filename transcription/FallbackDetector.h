@@ -39,10 +39,10 @@ bool computeSalienceMatrix (const std::vector<float>& signal, SalienceMatrix& sa
 // Tracker state of one semitone.
 struct FallbackTrack
 {
-    int start = -1; // start frame, -1 when idle
-    float peak = 0.0f; // largest salience since the start
+    int start = -1;     // start frame, -1 when idle
+    float peak = 0.0f;  // largest salience since the start
     float floor = 1e9f; // slowly rising minimum, for re-triggering repeated notes
-    int low = 0; // consecutive frames below the release level
+    int low = 0;        // consecutive frames below the release level
 };
 
 // Closes the current note of one semitone at the given end frame: appends it when it is long

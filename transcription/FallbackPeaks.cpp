@@ -15,9 +15,9 @@ constexpr int hop = 256;
 constexpr int framesBeforeCentre = 8; // a frame starts 8 hops before its centre
 constexpr int magnitudeBins = 2048;
 constexpr int firstPeakBin = 3;
-constexpr int lastPeakBin = 964; // about 5.19 kHz
+constexpr int lastPeakBin = 964;           // about 5.19 kHz
 constexpr double binHz = 22050.0 / 4096.0; // 5.38330078125
-constexpr int progressInterval = 32; // frames between progress reports and stop checks
+constexpr int progressInterval = 32;       // frames between progress reports and stop checks
 } // namespace
 
 bool computeSalienceMatrix (const std::vector<float>& signal, SalienceMatrix& salience, std::atomic<float>* progress, const std::atomic<bool>* stopRequested)

@@ -20,11 +20,11 @@ constexpr float retriggerJump = 1.9f; // times the floor
 constexpr int retriggerMinFrames = 6;
 constexpr float onsetConfirmLevel = 0.12f;
 constexpr int onsetConfirmRadius = 5; // envelope values either side
-constexpr int releaseFrames = 3; // more consecutive low frames than this end a note
+constexpr int releaseFrames = 3;      // more consecutive low frames than this end a note
 constexpr double minimumSeconds = 0.045;
 constexpr double shortestNote = 0.04;
 constexpr int searchBefore = 18; // envelope values: 0.11 s before the start
-constexpr int searchAfter = 10; // and 0.06 s after it
+constexpr int searchAfter = 10;  // and 0.06 s after it
 } // namespace
 
 void emitFallbackNote (FallbackTrack& track, int semitone, int endFrame, const std::vector<float>& envelope, std::vector<Note>& notes)

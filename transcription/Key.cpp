@@ -14,8 +14,8 @@ constexpr float minorProfile[12] = { 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f, 2
 constexpr float countingConfidence = 0.05f;
 constexpr float firstNoteConfidence = 0.1f;
 constexpr double firstNoteWindow = 0.08; // seconds: notes this close to the first count as first
-constexpr int lowRegisterTop = 51; // D#3: bass notes weigh more
-constexpr float firstNoteBonus = 0.12f; // share of the total added to the first note's class
+constexpr int lowRegisterTop = 51;       // D#3: bass notes weigh more
+constexpr float firstNoteBonus = 0.12f;  // share of the total added to the first note's class
 
 int pitchClass (int pitch) noexcept { return ((pitch % 12) + 12) % 12; }
 } // namespace

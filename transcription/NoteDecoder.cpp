@@ -8,7 +8,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+ #include <emmintrin.h>
 #endif
 
 namespace mg
@@ -222,8 +222,7 @@ std::vector<Note> decodeNotesWithThresholds (const Result& result, const Decoder
     for (int t = n - 2; t >= 1; --t)
     {
         const float* row = onsets.data() + (size_t) t * bins;
-        forEachAtLeastDescending (row, onsetThreshold, [&] (int p)
-                                  {
+        forEachAtLeastDescending (row, onsetThreshold, [&] (int p) {
             const float v = row[p];
             if (! (v > row[p - bins] && v > row[p + bins]))
                 return;
@@ -250,8 +249,7 @@ std::vector<Note> decodeNotesWithThresholds (const Result& result, const Decoder
     // and backwards from their strongest cell.
     std::vector<int32_t> order;
     collectAbove (dec.remaining.data(), cells, th.frame, order);
-    std::sort (order.begin(), order.end(), [&] (int32_t a, int32_t b)
-               { return dec.remaining[(size_t) a] > dec.remaining[(size_t) b]; });
+    std::sort (order.begin(), order.end(), [&] (int32_t a, int32_t b) { return dec.remaining[(size_t) a] > dec.remaining[(size_t) b]; });
 
     for (auto c : order)
     {

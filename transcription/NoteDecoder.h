@@ -16,8 +16,8 @@ std::vector<Note> decodeNotes (const Result& result, float sensitivity);
 // decoding can run at any other thresholds through decodeNotesWithThresholds.
 struct DecoderThresholds
 {
-    float onset = 0.0f; // smallest onset peak that starts a note
-    float frame = 0.0f; // note activation that keeps a note sounding
+    float onset = 0.0f;    // smallest onset peak that starts a note
+    float frame = 0.0f;    // note activation that keeps a note sounding
     int minimumLength = 0; // a note must span more than this many frames
 };
 

@@ -30,10 +30,7 @@ class FluxRun
 {
 public:
     explicit FluxRun (const std::vector<float>& s)
-        : signal (s)
-        , fft (fftOrder)
-        , window (symmetricHann (frameSize))
-        , buffer ((size_t) frameSize * 2)
+        : signal (s), fft (fftOrder), window (symmetricHann (frameSize)), buffer ((size_t) frameSize * 2)
     {
     }
 

@@ -26,8 +26,7 @@ const juce::Colour transportGrey (0xffc3c6cf);
 //==============================================================================
 IconPainter openIcon (juce::Graphics& g)
 {
-    return [&g] (juce::Point<float> c, bool)
-    {
+    return [&g] (juce::Point<float> c, bool) {
         g.setColour (iconGrey);
         g.drawRect (juce::Rectangle<float> (c.x - 10.0f, c.y - 6.0f, 20.0f, 13.0f), 1.6f);
         juce::Path tab;
@@ -40,8 +39,7 @@ IconPainter openIcon (juce::Graphics& g)
 
 IconPainter samplesIcon (juce::Graphics& g)
 {
-    return [&g] (juce::Point<float> c, bool)
-    {
+    return [&g] (juce::Point<float> c, bool) {
         static const float offsets[5] = { -10.0f, -5.0f, 0.0f, 5.0f, 10.0f };
         static const float lengths[5] = { 6.0f, 11.0f, 15.0f, 9.0f, 5.0f };
         g.setColour (iconGrey);
@@ -52,8 +50,7 @@ IconPainter samplesIcon (juce::Graphics& g)
 
 IconPainter settingsIcon (juce::Graphics& g)
 {
-    return [&g] (juce::Point<float> c, bool)
-    {
+    return [&g] (juce::Point<float> c, bool) {
         g.setColour (iconGrey);
         for (float dx : { -7.0f, 0.0f, 7.0f })
             g.fillEllipse (c.x + dx - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
@@ -62,8 +59,7 @@ IconPainter settingsIcon (juce::Graphics& g)
 
 IconPainter playIcon (juce::Graphics& g, const Content& content, bool playing)
 {
-    return [&g, &content, playing] (juce::Point<float> c, bool)
-    {
+    return [&g, &content, playing] (juce::Point<float> c, bool) {
         g.setColour (playing ? content.themeColour (0.0f, 1.0f) : transportGrey);
         if (playing)
         {
@@ -79,8 +75,7 @@ IconPainter playIcon (juce::Graphics& g, const Content& content, bool playing)
 
 IconPainter stopIcon (juce::Graphics& g)
 {
-    return [&g] (juce::Point<float> c, bool)
-    {
+    return [&g] (juce::Point<float> c, bool) {
         g.setColour (transportGrey);
         g.fillRect (c.x - 7.0f, c.y - 7.0f, 14.0f, 14.0f);
     };
@@ -88,8 +83,7 @@ IconPainter stopIcon (juce::Graphics& g)
 
 IconPainter loopIcon (juce::Graphics& g, const Content& content, bool looping)
 {
-    return [&g, &content, looping] (juce::Point<float> c, bool)
-    {
+    return [&g, &content, looping] (juce::Point<float> c, bool) {
         g.setColour (looping ? content.themeColour (0.0f, 1.0f) : transportGrey);
         juce::Path arc;
         arc.addCentredArc (c.x, c.y, 8.0f, 8.0f, 0.0f, pi / 2.0f + 0.4f, pi / 2.0f + 5.6f, true);
@@ -102,8 +96,7 @@ IconPainter loopIcon (juce::Graphics& g, const Content& content, bool looping)
 
 IconPainter themeSwatchIcon (juce::Graphics& g, const Theme& theme, bool current)
 {
-    return [&g, &theme, current] (juce::Point<float> c, bool)
-    {
+    return [&g, &theme, current] (juce::Point<float> c, bool) {
         const juce::Colour a (theme.colourA), b (theme.colourB);
         if (current)
         {
@@ -136,8 +129,7 @@ void Content::drawButton (juce::Graphics& g, int controlId, bool active, const j
     // Only the plain buttons (the modes) mark their active state with a bar.
     const bool accent = active && ! icon && label.isEmpty();
     const juce::Point<float> c (x + w / 2.0f, top + h / 2.0f);
-    const auto drawLabel = [&] (juce::Graphics& lg)
-    {
+    const auto drawLabel = [&] (juce::Graphics& lg) {
         if (label.isNotEmpty())
             drawText (lg, label, c.x, c.y + 4.0f, assets->monoFont (11.0f, 2.0f), juce::Colour (active ? 0xffffffff : 0xff8b8e98), 1);
     };
@@ -149,8 +141,7 @@ void Content::drawButton (juce::Graphics& g, int controlId, bool active, const j
     // The picture changes only with the press, the hover, the active state and the theme.
     const auto key = juce::String (pressed ? "p" : "-") + (hovered ? "h" : "-") + (active ? "a" : "-") + juce::String (getTheme())
                      + "|" + caption + "|" + (labelInPicture ? label : juce::String());
-    sprites.draw (g, controlId, key, buttonExtent (bounds), [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, controlId, key, buttonExtent (bounds), [&] (juce::Graphics& sg) {
         // The shadow draws in towards the button while it is held.
         const float kx = pressed ? 0.4f : 1.3f;
         const float ky = pressed ? 0.7f : 2.0f;
@@ -202,8 +193,7 @@ void Content::drawKnob (juce::Graphics& g, int knobIndex, float value, const juc
     std::memcpy (&valueBits, &value, sizeof (valueBits));
     const auto key = juce::String::toHexString ((juce::int64) valueBits) + (hovered ? "h" : "-")
                      + juce::String (getTheme()) + title + "|" + valueText;
-    sprites.draw (g, ControlId::knobSens + knobIndex, key, knobExtent (centre), [&] (juce::Graphics& kg)
-    {
+    sprites.draw (g, ControlId::knobSens + knobIndex, key, knobExtent (centre), [&] (juce::Graphics& kg) {
         // Scale ticks up to the value are lit; the long ones mark the quarters.
         juce::Path litTicks, darkTicks;
         for (int i = 0; i <= 24; ++i)
@@ -232,11 +222,11 @@ void Content::drawKnob (juce::Graphics& g, int knobIndex, float value, const juc
         kg.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         kg.setGradientFill (juce::ColourGradient (juce::Colour (0xb3000000), cx + 6.0f, cy + 9.0f,
-                                                 juce::Colour (0x00000000), cx + 6.0f + 44.0f, cy + 9.0f, true));
+                                                  juce::Colour (0x00000000), cx + 6.0f + 44.0f, cy + 9.0f, true));
         kg.fillEllipse (cx - 38.0f, cy - 35.0f, 88.0f, 88.0f);
 
         kg.setGradientFill (juce::ColourGradient (juce::Colour (hovered ? 0xff34353b : 0xff2b2c31), cx - 10.0f, cy - 12.0f,
-                                                 juce::Colour (0xff0b0b0d), cx - 10.0f + 39.0f, cy - 12.0f, true));
+                                                  juce::Colour (0xff0b0b0d), cx - 10.0f + 39.0f, cy - 12.0f, true));
         kg.fillEllipse (cx - 30.0f, cy - 30.0f, 60.0f, 60.0f);
 
         juce::ColourGradient rim (juce::Colour (0x8cffffff), cx - 30.0f, cy - 30.0f, juce::Colour (0x40ffffff), cx + 30.0f, cy + 30.0f, false);
@@ -289,8 +279,7 @@ void Content::paintCleanSwitch (juce::Graphics& g)
     const bool on = cleanValue != nullptr && cleanValue->load() > 0.5f;
     const bool hovered = hoverId == ControlId::clean;
     const auto key = juce::String (on ? "on" : "off") + (hovered ? "h" : "-") + juce::String (getTheme());
-    sprites.draw (g, ControlId::clean, key, cleanExtent, [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, ControlId::clean, key, cleanExtent, [&] (juce::Graphics& sg) {
         sg.setColour (on ? themeColour (0.0f, 0.16f) : juce::Colour (0x0affffff));
         sg.fillRoundedRectangle (1442.0f, 274.0f, 110.0f, 30.0f, 15.0f);
         if (on)

@@ -42,7 +42,8 @@ constexpr BackgroundLabel backgroundLabels[] = {
     { "VEL", 8.5f, 2.0f, 64.0f, 774.0f, 0xff55585f },
 };
 
-const char* const emptyStateText = "ARRASTRA UN SAMPLE DE MELOD\xc3\x8d" "A AQU\xc3\x8d  \xc2\xb7  O PULSA ABRIR";
+const char* const emptyStateText = "ARRASTRA UN SAMPLE DE MELOD\xc3\x8d"
+                                   "A AQU\xc3\x8d  \xc2\xb7  O PULSA ABRIR";
 const char* const dropText = "SUELTA EL SAMPLE AQU\xc3\x8d";
 
 constexpr float waveformCentreY = 222.0f;

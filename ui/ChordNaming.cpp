@@ -19,7 +19,7 @@ int pitchClass (int pitch) noexcept
 }
 
 constexpr float chipWidth = 64.0f;
-constexpr float chipOffset = 8.0f;    // from the bar line
+constexpr float chipOffset = 8.0f;        // from the bar line
 constexpr float chipRightLimit = 1244.0f; // the roll's right edge plus 4 units
 } // namespace
 

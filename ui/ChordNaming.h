@@ -21,11 +21,11 @@ juce::String detectChord (const std::vector<mg::Note>& notes, double windowStart
 // One chip window of the chord strip: a group of bars whose chip fits the strip.
 struct ChordChip
 {
-    int firstBar = 0;  // bar index from the sample's start
-    int barCount = 1;  // bars covered: 1, 2 or 4, by the bar width on screen
+    int firstBar = 0;   // bar index from the sample's start
+    int barCount = 1;   // bars covered: 1, 2 or 4, by the bar width on screen
     double start = 0.0; // seconds
     double end = 0.0;
-    float x = 0.0f;    // the chip's left edge on the canvas
+    float x = 0.0f;     // the chip's left edge on the canvas
     juce::String label; // empty: no clear chord, no chip drawn
 };
 

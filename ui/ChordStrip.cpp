@@ -65,7 +65,9 @@ void Content::paintChordStrip (juce::Graphics& g)
             g.fillRect (x, dotTop + 9.0f * (float) i, 2.0f, 2.0f);
     }
 
-    drawText (g, juce::String::fromUTF8 ("N\xc3\x9a" "CLEO"), 60.0f, 321.0f, assets->monoFont (8.0f, 1.0f),
+    drawText (g, juce::String::fromUTF8 ("N\xc3\x9a"
+                                         "CLEO"),
+              60.0f, 321.0f, assets->monoFont (8.0f, 1.0f),
               revealClock >= 0.0 ? themeColour (0.0f, 0.95f) : juce::Colour (0xff6c6f79), 0);
 
     // Chips: one per bar or group of bars that holds a clear chord. During the reveal the notes

@@ -16,11 +16,11 @@ namespace mgui
 namespace
 {
 // Timetable of the reveal, in seconds of revealClock.
-constexpr double sweepDelay = 0.45;    // the sweep starts moving
-constexpr double sweepDuration = 3.0;  // and crosses the waveform in this time
-constexpr double showAllAfter = 3.6;   // every note not shown yet appears
+constexpr double sweepDelay = 0.45;   // the sweep starts moving
+constexpr double sweepDuration = 3.0; // and crosses the waveform in this time
+constexpr double showAllAfter = 3.6;  // every note not shown yet appears
 constexpr double revealEndsAfter = 3.75;
-constexpr double particleFlight = 0.62; // a particle reaches its note after this long
+constexpr double particleFlight = 0.62;  // a particle reaches its note after this long
 constexpr float particleLifetime = 1.4f; // in flights; it fades out after arriving
 constexpr float flashDecayPerSecond = 1.2f;
 

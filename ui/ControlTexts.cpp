@@ -42,7 +42,8 @@ juce::String SampleNameFitter::fit (const juce::String& fileName, bool sampleLoa
     const auto source = sampleLoaded ? fileName : juce::String (juce::CharPointer_UTF8 (noSampleHint));
     if (source != lastSource || font != lastFont || maxWidth != lastWidth)
     {
-        lastCut = cutToWidth (source, [&font] (const juce::String& t) { return lineWidth (t, font); }, maxWidth);
+        lastCut = cutToWidth (
+            source, [&font] (const juce::String& t) { return lineWidth (t, font); }, maxWidth);
         lastSource = source;
         lastFont = font;
         lastWidth = maxWidth;

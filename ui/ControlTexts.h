@@ -105,7 +105,7 @@ struct StatusState
     juce::uint32 now = 0;         // juce::Time::getMillisecondCounter()
     juce::uint32 statusUntil = 0; // the toast shows while now is below this
     juce::String statusText;
-    int numSamples = 0;           // of the loaded sample, 0 for none
+    int numSamples = 0; // of the loaded sample, 0 for none
     bool analysing = false;
     float progress = 0.0f;
     bool revealDone = false;

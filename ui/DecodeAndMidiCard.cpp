@@ -13,8 +13,7 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 // The card's dashed outline never changes: it is built once.
 const juce::Path& midiCardDashes()
 {
-    static const juce::Path dashes = []
-    {
+    static const juce::Path dashes = [] {
         juce::Path outline;
         outline.addRoundedRectangle (1290.5f, 710.5f, 261.0f, 93.0f, 8.0f);
         const float pattern[] = { 5.0f, 5.0f };
@@ -49,8 +48,7 @@ void Content::paintDecodeButton (juce::Graphics& g)
     const auto label = decodeLabel (state);
     const auto subLine = decodeSubLine (state);
 
-    const auto paintBody = [&] (juce::Graphics& sg)
-    {
+    const auto paintBody = [&] (juce::Graphics& sg) {
         sg.setColour (glowLit ? themeColour (0.0f, 0.07f) : juce::Colour (0x2a000000));
         for (int i = 4; i >= 1; --i)
         {
@@ -69,8 +67,7 @@ void Content::paintDecodeButton (juce::Graphics& g)
         sg.setOpacity (1.0f);
     };
 
-    const auto paintRingAndTexts = [&] (juce::Graphics& rg)
-    {
+    const auto paintRingAndTexts = [&] (juce::Graphics& rg) {
         rg.setColour (juce::Colour (0x14ffffff));
         rg.drawEllipse (rc.x - 20.0f, cy - 20.0f, 40.0f, 40.0f, 3.0f);
         // The arc turns while busy and never shrinks below 5 % of the ring.
@@ -103,8 +100,7 @@ void Content::paintDecodeButton (juce::Graphics& g)
     const char* const borderCode = busy ? "B" : (borderOpacity > 0.5f ? "S" : "E");
     const auto key = juce::String (pressed ? "p" : "-") + (glowLit ? "g" : "-") + borderCode + "|"
                      + juce::String (getTheme()) + (busy ? juce::String ("|busy") : "|" + label + "|" + subLine + (revealDone ? "|done" : ""));
-    sprites.draw (g, ControlId::decode, key, decodeExtent ({ x, y, w, h }), [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, ControlId::decode, key, decodeExtent ({ x, y, w, h }), [&] (juce::Graphics& sg) {
         paintBody (sg);
         if (! busy)
             paintRingAndTexts (sg);
@@ -125,8 +121,7 @@ void Content::paintMidiCard (juce::Graphics& g)
 
     // Enabled, the outline pulses with a period of 2 pi / 3 s and brightens under the mouse, so
     // it is drawn on every frame; everything else changes only with the card's texts and the theme.
-    const auto paintDashes = [&] (juce::Graphics& dg)
-    {
+    const auto paintDashes = [&] (juce::Graphics& dg) {
         if (enabled)
             dg.setColour (themeColour (0.0f, 0.45f + 0.17f * std::sin ((float) (3.0 * animTime)) + (hovered ? 0.2f : 0.0f)));
         else
@@ -135,8 +130,7 @@ void Content::paintMidiCard (juce::Graphics& g)
     };
 
     const auto key = juce::String (enabled ? "on" : "off") + juce::String (getTheme()) + "|" + title + "|" + subLine;
-    sprites.draw (g, ControlId::midiCard, key, midiCardExtent (card), [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, ControlId::midiCard, key, midiCardExtent (card), [&] (juce::Graphics& sg) {
         drawPanel (sg, card, 8.0f);
         if (! enabled)
             paintDashes (sg);

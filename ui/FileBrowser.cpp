@@ -115,13 +115,13 @@ int fileBrowserProcessesPending()
 
 bool openFolderInFileBrowser (const juce::File& folder)
 {
-   #if JUCE_WINDOWS
+ #if JUCE_WINDOWS
     juce::ChildProcess explorer;
     return folder.isDirectory() && explorer.start (juce::StringArray { "explorer.exe", folder.getFullPathName() }, 0);
-   #else
+ #else
     juce::ignoreUnused (folder);
     return false;
-   #endif
+ #endif
 }
 
 int fileBrowserProcessesPending()

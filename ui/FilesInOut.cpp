@@ -49,7 +49,9 @@ juce::File loadedSample (MelograProcessor& p)
 // Reading a FIFO or a device someone put in place of the list would block the message thread.
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
@@ -132,8 +134,7 @@ void chooseRecent (Content& content, const juce::StringArray& paths, int id)
 
 std::function<void (int)> recentMenuHandler (Content& content, juce::StringArray paths)
 {
-    return [safe = juce::Component::SafePointer<Content> (&content), paths = std::move (paths)] (int id)
-    {
+    return [safe = juce::Component::SafePointer<Content> (&content), paths = std::move (paths)] (int id) {
         if (auto* c = safe.getComponent())
             chooseRecent (*c, paths, id);
     };
@@ -150,8 +151,7 @@ juce::String dragOutItem (const juce::File& file)
 
 std::function<void()> midiDragFinishedHandler (Content& content)
 {
-    return [safe = juce::Component::SafePointer<Content> (&content)]
-    {
+    return [safe = juce::Component::SafePointer<Content> (&content)] {
         if (auto* c = safe.getComponent())
         {
             c->midiDragActive = false;
@@ -216,8 +216,7 @@ void Content::openSampleDialog()
 
     fileChooser = makeSampleChooser (start);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe = SafePointer<Content> (this)] (const juce::FileChooser& chooser)
-                              {
+                              [safe = SafePointer<Content> (this)] (const juce::FileChooser& chooser) {
                                   auto* content = safe.getComponent();
                                   if (content == nullptr)
                                       return;
@@ -235,8 +234,7 @@ void Content::showRecentMenu()
     // JUCE leaves the menu open when the content goes; the closer takes it down then.
     auto closer = std::make_shared<MenuCloser> (*this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area),
-                        [closer, handler = recentMenuHandler (*this, std::move (paths))] (int id)
-                        {
+                        [closer, handler = recentMenuHandler (*this, std::move (paths))] (int id) {
                             closer->detach();
                             handler (id);
                         });
@@ -265,7 +263,7 @@ void Content::midiCardDrag (const juce::MouseEvent& e)
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
             showStatus (text (midiExportFailedText));
         else if (! juce::DragAndDropContainer::performExternalDragDropOfFiles ({ dragOutItem (file) }, false, this,
-                                                                                midiDragFinishedHandler (*this)))
+                                                                               midiDragFinishedHandler (*this)))
             showStatus (text (dragNotStartedText));
     }
 

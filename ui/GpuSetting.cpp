@@ -20,16 +20,16 @@ juce::File gpuFile() { return mg::getSettingsFolder().getChildFile ("gpu.txt"); 
 bool readGpuSetting()
 {
     const auto file = gpuFile();
-   #if JUCE_LINUX
+#if JUCE_LINUX
     if (! file.existsAsFile())
         return false;
     juce::FileInputStream in (file);
     if (in.failedToOpen())
         return false;
     return in.readEntireStreamAsString().trim() != "0";
-   #else
+#else
     return ! (file.existsAsFile() && file.loadFileAsString().trim() == "0");
-   #endif
+#endif
 }
 
 void writeGpuSetting (bool on)
@@ -39,11 +39,10 @@ void writeGpuSetting (bool on)
 
 bool displayOffersOpenGL()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // Asked once per process on a connection of our own: the answer cannot change while the
     // program runs on one display.
-    static const bool offered = []
-    {
+    static const bool offered = [] {
         auto* display = XOpenDisplay (nullptr);
         if (display == nullptr)
             return false;
@@ -53,9 +52,9 @@ bool displayOffersOpenGL()
         return glx;
     }();
     return offered;
-   #else
+#else
     return true;
-   #endif
+#endif
 }
 
 } // namespace mgui

@@ -16,8 +16,7 @@ void Content::paintHeader (juce::Graphics& g)
     const auto theme = juce::String (getTheme());
     const juce::Rectangle<float> markArea (52.0f, 30.0f, 66.0f, 66.0f);
     sprites.draw (g, PictureSlot::headerMark, theme, markArea.expanded (6.0f), [&] (juce::Graphics& sg) { drawLogoMark (sg, markArea); });
-    sprites.draw (g, PictureSlot::headerWord, theme, { 130.0f, 30.0f, 430.0f, 66.0f }, [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, PictureSlot::headerWord, theme, { 130.0f, 30.0f, 430.0f, 66.0f }, [&] (juce::Graphics& sg) {
         drawText (sg, "MELOGRA", 138.0f, 78.0f, assets->lightFont (44.0f, 15.0f), juce::Colour (0xffeef0f5), 0);
 
         // The "MIDI" chip in the theme gradient, over a soft halo.
@@ -56,8 +55,7 @@ void Content::paintHeader (juce::Graphics& g)
 
     const auto pictureKey = name + "|" + nameColour.toString() + "|" + tempo + "|" + tempoColour.toString() + "|" + key + "|"
                             + keyColour.toString() + "|" + theme;
-    sprites.draw (g, PictureSlot::headerValues, pictureKey, { 590.0f, 34.0f, 500.0f, 48.0f }, [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, PictureSlot::headerValues, pictureKey, { 590.0f, 34.0f, 500.0f, 48.0f }, [&] (juce::Graphics& sg) {
         drawText (sg, name, 594.0f, 74.0f, valueFont, nameColour, 0);
         drawText (sg, tempo, 862.0f, 74.0f, valueFont, tempoColour, 0);
         drawText (sg, juce::String (juce::CharPointer_UTF8 ("VEY-KEY ●")), 1086.0f, 44.0f, assets->monoFont (7.5f, 2.0f),

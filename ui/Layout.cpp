@@ -15,24 +15,24 @@ juce::Rectangle<float> controlBounds (int id)
 
     switch (id)
     {
-        case ControlId::open:        return R (1112.0f, 36.0f, 76.0f, 52.0f);
-        case ControlId::samples:     return R (1198.0f, 36.0f, 76.0f, 52.0f);
-        case ControlId::settings:    return R (1490.0f, 36.0f, 62.0f, 52.0f);
-        case ControlId::decode:      return decodeArea;
-        case ControlId::midiCard:    return R (1290.0f, 710.0f, 262.0f, 94.0f);
-        case ControlId::play:        return R (56.0f, 878.0f, 60.0f, 52.0f);
-        case ControlId::stop:        return R (126.0f, 878.0f, 60.0f, 52.0f);
-        case ControlId::loop:        return R (196.0f, 878.0f, 60.0f, 52.0f);
+        case ControlId::open: return R (1112.0f, 36.0f, 76.0f, 52.0f);
+        case ControlId::samples: return R (1198.0f, 36.0f, 76.0f, 52.0f);
+        case ControlId::settings: return R (1490.0f, 36.0f, 62.0f, 52.0f);
+        case ControlId::decode: return decodeArea;
+        case ControlId::midiCard: return R (1290.0f, 710.0f, 262.0f, 94.0f);
+        case ControlId::play: return R (56.0f, 878.0f, 60.0f, 52.0f);
+        case ControlId::stop: return R (126.0f, 878.0f, 60.0f, 52.0f);
+        case ControlId::loop: return R (196.0f, 878.0f, 60.0f, 52.0f);
         case ControlId::listenAudio: return R (300.0f, 878.0f, 84.0f, 52.0f);
-        case ControlId::listenMidi:  return R (392.0f, 878.0f, 84.0f, 52.0f);
-        case ControlId::listenMix:   return R (484.0f, 878.0f, 84.0f, 52.0f);
-        case ControlId::zoomOut:     return R (612.0f, 878.0f, 52.0f, 52.0f);
-        case ControlId::zoomIn:      return R (672.0f, 878.0f, 52.0f, 52.0f);
-        case ControlId::clean:       return R (1442.0f, 274.0f, 110.0f, 30.0f);
-        case ControlId::bpmBox:      return R (856.0f, 50.0f, 70.0f, 40.0f);
-        case ControlId::timeline:    return R (100.0f, 140.0f, 1140.0f, 150.0f);
-        case ControlId::pianoRoll:   return rollArea;
-        default:                     return {};
+        case ControlId::listenMidi: return R (392.0f, 878.0f, 84.0f, 52.0f);
+        case ControlId::listenMix: return R (484.0f, 878.0f, 84.0f, 52.0f);
+        case ControlId::zoomOut: return R (612.0f, 878.0f, 52.0f, 52.0f);
+        case ControlId::zoomIn: return R (672.0f, 878.0f, 52.0f, 52.0f);
+        case ControlId::clean: return R (1442.0f, 274.0f, 110.0f, 30.0f);
+        case ControlId::bpmBox: return R (856.0f, 50.0f, 70.0f, 40.0f);
+        case ControlId::timeline: return R (100.0f, 140.0f, 1140.0f, 150.0f);
+        case ControlId::pianoRoll: return rollArea;
+        default: return {};
     }
 }
 
@@ -50,8 +50,7 @@ int controlAtPoint (juce::Point<float> p)
             return ControlId::knobSens + k;
     }
 
-    const auto inside = [p] (int id)
-    {
+    const auto inside = [p] (int id) {
         const auto r = controlBounds (id);
         return p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
     };

@@ -8,53 +8,53 @@ namespace mgui
 // Every clickable control of the 1600 x 1000 design canvas. -1 means none.
 namespace ControlId
 {
-    enum : int
-    {
-        none = -1,
-        open = 1,
-        samples = 2,
-        settings = 3,
-        modeMono = 4,
-        modePoly = 5,
-        modeChords = 6,
-        modeBass = 7,
-        decode = 8,
-        midiCard = 9,
-        play = 10,
-        stop = 11,
-        loop = 12,
-        listenAudio = 13,
-        listenMidi = 14,
-        listenMix = 15,
-        zoomOut = 16,
-        zoomIn = 17,
-        theme0 = 18,
-        theme1 = 19,
-        theme2 = 20,
-        clean = 21,
-        knobSens = 30,
-        knobQuant = 31,
-        knobMinNote = 32,
-        knobHuman = 33,
-        bpmBox = 40,
-        timeline = 41,
-        pianoRoll = 42
-    };
+enum : int
+{
+    none = -1,
+    open = 1,
+    samples = 2,
+    settings = 3,
+    modeMono = 4,
+    modePoly = 5,
+    modeChords = 6,
+    modeBass = 7,
+    decode = 8,
+    midiCard = 9,
+    play = 10,
+    stop = 11,
+    loop = 12,
+    listenAudio = 13,
+    listenMidi = 14,
+    listenMix = 15,
+    zoomOut = 16,
+    zoomIn = 17,
+    theme0 = 18,
+    theme1 = 19,
+    theme2 = 20,
+    clean = 21,
+    knobSens = 30,
+    knobQuant = 31,
+    knobMinNote = 32,
+    knobHuman = 33,
+    bpmBox = 40,
+    timeline = 41,
+    pianoRoll = 42
+};
 }
 
 // The picture slots (SpriteCache) of what is drawn but not clicked. A control's own picture
 // takes its ControlId as its slot, so these lie past every control id.
 namespace PictureSlot
 {
-    enum : int
-    {
-        headerMark = 100,
-        headerWord = 101,
-        headerValues = 102,
-        themeNames = 110,
-        statusLine = 111,
-        meter = 112
-    };
+enum : int
+{
+    headerMark = 100,
+    headerWord = 101,
+    headerValues = 102,
+    themeNames = 110,
+    statusLine = 111,
+    meter = 112
+};
 }
 
 constexpr float designWidth = 1600.0f;

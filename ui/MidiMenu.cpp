@@ -61,24 +61,23 @@ void askBeforeReplacing (Content& content, const juce::File& exported, const juc
         text (replaceButton), text (cancelButton), {}, juce::MessageBoxIconType::WarningIcon, 2, &content));
 
     auto safe = juce::Component::SafePointer<Content> (&content);
-    content.confirmBox->enterModalState (true, juce::ModalCallbackFunction::create ([safe, exported, target] (int answer)
-    {
-        auto* c = safe.getComponent();
-        if (c == nullptr)
-            return;
-        // The box is only hidden by the answer; it goes now, after the modal state has ended.
-        const auto box = std::move (c->confirmBox);
-        if (answer == 1)
-            writeCopy (*c, exported, target);
-    }), false);
+    content.confirmBox->enterModalState (true, juce::ModalCallbackFunction::create ([safe, exported, target] (int answer) {
+                                             auto* c = safe.getComponent();
+                                             if (c == nullptr)
+                                                 return;
+                                             // The box is only hidden by the answer; it goes now, after the modal state has ended.
+                                             const auto box = std::move (c->confirmBox);
+                                             if (answer == 1)
+                                                 writeCopy (*c, exported, target);
+                                         }),
+                                         false);
 }
 } // namespace
 
 //==============================================================================
 std::function<void (int)> midiMenuHandler (Content& content)
 {
-    return [safe = juce::Component::SafePointer<Content> (&content)] (int id)
-    {
+    return [safe = juce::Component::SafePointer<Content> (&content)] (int id) {
         if (auto* c = safe.getComponent())
             c->midiMenuChosen (id);
     };
@@ -99,8 +98,7 @@ bool copyThroughTemporary (const juce::File& source, const juce::File& target)
 
 std::function<void (const juce::FileChooser&)> midiSaveHandler (Content& content, const juce::File& exported)
 {
-    return [safe = juce::Component::SafePointer<Content> (&content), exported] (const juce::FileChooser& chooser)
-    {
+    return [safe = juce::Component::SafePointer<Content> (&content), exported] (const juce::FileChooser& chooser) {
         if (auto* c = safe.getComponent())
             saveExportedMidi (*c, exported, chooser.getResult());
     };
@@ -125,8 +123,7 @@ void Content::showMidiMenu()
     auto closer = std::make_shared<MenuCloser> (*this);
     buildMidiMenu().showMenuAsync (
         juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (localAreaToGlobal (midiCardArea)),
-        [closer, handler = midiMenuHandler (*this)] (int id)
-        {
+        [closer, handler = midiMenuHandler (*this)] (int id) {
             closer->detach();
             handler (id);
         });

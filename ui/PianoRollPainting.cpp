@@ -305,7 +305,8 @@ void paintRollBase (juce::Graphics& g, const Content& c, double bpm)
                 const float x = timeToX ((double) j * s, viewStart, viewLength);
                 if (x < timeAxisLeft)
                     continue;
-                g.setColour (juce::Colour (j % 16 == 0 ? 0x24ffffffu : j % 4 == 0 ? 0x0fffffffu : 0x06ffffffu));
+                g.setColour (juce::Colour (j % 16 == 0 ? 0x24ffffffu : j % 4 == 0 ? 0x0fffffffu
+                                                                                  : 0x06ffffffu));
                 g.fillRect (x, rollTop, 1.0f, rollHeight);
             }
         }
@@ -388,7 +389,7 @@ void Content::paintPianoRoll (juce::Graphics& g)
     if (lassoActive)
     {
         const auto band = juce::Rectangle<float>::leftTopRightBottom (juce::jmin (lassoStart.x, lassoEnd.x), juce::jmin (lassoStart.y, lassoEnd.y),
-                                                                     juce::jmax (lassoStart.x, lassoEnd.x), juce::jmax (lassoStart.y, lassoEnd.y));
+                                                                      juce::jmax (lassoStart.x, lassoEnd.x), juce::jmax (lassoStart.y, lassoEnd.y));
         g.setColour (themeColour (0.5f, 0.12f));
         g.fillRect (band);
         g.setColour (themeColour (0.5f, 0.8f));

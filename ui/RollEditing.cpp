@@ -35,8 +35,7 @@ RollView rollViewOf (const Content& content)
 
 std::function<void (int)> rollMenuHandler (Content& content)
 {
-    return [safe = juce::Component::SafePointer<Content> (&content)] (int id)
-    {
+    return [safe = juce::Component::SafePointer<Content> (&content)] (int id) {
         if (auto* c = safe.getComponent())
             c->rollMenuChosen (id);
     };
@@ -63,7 +62,7 @@ juce::MouseCursor Content::rollCursorAt (juce::Point<float> p) const
         return juce::MouseCursor::NormalCursor;
 
     return inStretchZone (noteBounds (notes[(size_t) i]), p.x) ? juce::MouseCursor::LeftRightResizeCursor
-                                                                : juce::MouseCursor::DraggingHandCursor;
+                                                               : juce::MouseCursor::DraggingHandCursor;
 }
 
 //==============================================================================
@@ -327,8 +326,7 @@ void Content::showRollMenu (const juce::MouseEvent& e)
     buildRollMenu().showMenuAsync (juce::PopupMenu::Options()
                                        .withTargetComponent (this)
                                        .withTargetScreenArea ({ at.x, at.y, 1, 1 }),
-                                   [closer, handler = rollMenuHandler (*this)] (int id)
-                                   {
+                                   [closer, handler = rollMenuHandler (*this)] (int id) {
                                        closer->detach();
                                        handler (id);
                                    });

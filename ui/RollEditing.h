@@ -21,15 +21,15 @@ std::function<void (int)> rollMenuHandler (Content& content);
 // Item ids of the roll's context menu.
 namespace RollMenuId
 {
-    enum : int
-    {
-        deleteNotes = 1,
-        undo = 2,
-        redo = 3,
-        backToAnalysis = 4,
-        selectAll = 5,
-        tip = 9
-    };
+enum : int
+{
+    deleteNotes = 1,
+    undo = 2,
+    redo = 3,
+    backToAnalysis = 4,
+    selectAll = 5,
+    tip = 9
+};
 }
 
 } // namespace mgui

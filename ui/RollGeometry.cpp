@@ -151,8 +151,7 @@ std::vector<mg::Note> notesWithout (const std::vector<mg::Note>& list, const std
 
 bool sameNoteLists (const std::vector<mg::Note>& a, const std::vector<mg::Note>& b)
 {
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const mg::Note& x, const mg::Note& y)
-    {
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const mg::Note& x, const mg::Note& y) {
         return x.pitch == y.pitch && x.start == y.start && x.end == y.end && x.velocity == y.velocity
                && x.confidence == y.confidence;
     });

@@ -38,8 +38,7 @@ void toggleGpu (Content& content)
 
 std::function<void (int)> settingsMenuHandler (Content& content)
 {
-    return [safe = juce::Component::SafePointer<Content> (&content)] (int id)
-    {
+    return [safe = juce::Component::SafePointer<Content> (&content)] (int id) {
         if (auto* c = safe.getComponent())
             c->settingsMenuChosen (id);
     };
@@ -61,7 +60,9 @@ juce::PopupMenu Content::buildSettingsMenu() const
     menu.addSubMenu (text ("Volumen de la vista previa"), levels);
     menu.addSeparator();
     menu.addItem (SettingsMenuId::openMidiFolder, text ("Abrir la carpeta de MIDI"));
-    menu.addItem (SettingsMenuId::gpu, text ("Aceleraci\xc3\xb3n gr\xc3\xa1" "fica (GPU)"), true, readGpuSetting());
+    menu.addItem (SettingsMenuId::gpu, text ("Aceleraci\xc3\xb3n gr\xc3\xa1"
+                                             "fica (GPU)"),
+                  true, readGpuSetting());
     menu.addItem (SettingsMenuId::about, text ("Acerca de MELOGRA MIDI"));
     return menu;
 }
@@ -77,8 +78,7 @@ void Content::showSettingsMenu()
                                            .withTargetComponent (this)
                                            .withTargetScreenArea (area)
                                            .withDeletionCheck (*this),
-                                       [closer, handler = settingsMenuHandler (*this)] (int id)
-                                       {
+                                       [closer, handler = settingsMenuHandler (*this)] (int id) {
                                            closer->detach();
                                            handler (id);
                                        });

@@ -12,14 +12,14 @@ class Content;
 // The ids of the settings menu's items; 0 is a dismissed menu.
 namespace SettingsMenuId
 {
-    enum : int
-    {
-        openMidiFolder = 2,
-        about = 3,
-        gpu = 4,
-        sizeBase = 100,    // + a percentage: 160 ... 215
-        previewBase = 350, // + a level in dB: 332 ... 350
-    };
+enum : int
+{
+    openMidiFolder = 2,
+    about = 3,
+    gpu = 4,
+    sizeBase = 100,    // + a percentage: 160 ... 215
+    previewBase = 350, // + a level in dB: 332 ... 350
+};
 }
 
 // The window sizes (per cent) and preview levels (dB) the menu offers.

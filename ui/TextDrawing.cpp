@@ -105,7 +105,8 @@ void drawText (juce::Graphics& g, const juce::String& text, float x, float basel
     // A run with drawn signs: the font's segments and the signs are laid out one after the
     // other from the aligned start, as one line would be.
     const float width = runWidth (text, font);
-    float pen = align == 0 ? (float) ix : align == 1 ? (float) ix - width * 0.5f : (float) ix - width;
+    float pen = align == 0 ? (float) ix : align == 1 ? (float) ix - width * 0.5f
+                                                     : (float) ix - width;
 
     juce::GlyphArrangement glyphs;
     juce::Path signs;

@@ -26,8 +26,7 @@ void Content::paintTransportBar (juce::Graphics& g)
         const auto b = controlBounds (ControlId::listenAudio + m);
         const float cx = b.getCentreX();
         const juce::Rectangle<float> marker (cx - 16.0f, b.getBottom() - 11.0f, 32.0f, 6.0f);
-        paintClipped (g, marker, [&]
-        {
+        paintClipped (g, marker, [&] {
             g.setColour (themeColour (0.2f, 0.3f));
             g.fillRoundedRectangle (marker, 3.0f);
             g.setColour (themeColour (0.2f, 1.0f));
@@ -44,8 +43,7 @@ void Content::paintTransportBar (juce::Graphics& g)
         const bool current = theme == i;
         drawButton (g, ControlId::theme0 + i, current, {}, {}, themeSwatchIcon (g, themes[i], current));
     }
-    sprites.draw (g, PictureSlot::themeNames, juce::String (theme), { 744.0f, 930.0f, 188.0f, 22.0f }, [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, PictureSlot::themeNames, juce::String (theme), { 744.0f, 930.0f, 188.0f, 22.0f }, [&] (juce::Graphics& sg) {
         for (int i = 0; i < 3; ++i)
         {
             const auto b = controlBounds (ControlId::theme0 + i);
@@ -72,8 +70,7 @@ void Content::paintTransportBar (juce::Graphics& g)
     const bool bright = statusLineBright (revealDone, juce::Time::getMillisecondCounter(), statusUntil);
     const auto line = statusLineText (status);
     // Long texts are not cut: the picture reaches to the right edge of the canvas.
-    sprites.draw (g, PictureSlot::statusLine, juce::String (bright ? "b|" : "d|") + line, { 946.0f, 900.0f, 654.0f, 24.0f }, [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, PictureSlot::statusLine, juce::String (bright ? "b|" : "d|") + line, { 946.0f, 900.0f, 654.0f, 24.0f }, [&] (juce::Graphics& sg) {
         drawText (sg, line, 950.0f, 918.0f, assets->mediumFont (13.0f, 0.0f), juce::Colour (bright ? 0xffe9ebf1 : 0xff9a9da6), 0);
     });
 
@@ -81,8 +78,7 @@ void Content::paintTransportBar (juce::Graphics& g)
     const float peak = processor.outputPeak.load();
     const int lit[2] = { meterLitCells (peak, 1.0f), meterLitCells (peak, 0.97f) };
     const auto meterKey = juce::String (lit[0]) + "|" + juce::String (lit[1]) + "|" + juce::String (theme);
-    sprites.draw (g, PictureSlot::meter, meterKey, { 1248.0f, 872.0f, 18.0f, 64.0f }, [&] (juce::Graphics& sg)
-    {
+    sprites.draw (g, PictureSlot::meter, meterKey, { 1248.0f, 872.0f, 18.0f, 64.0f }, [&] (juce::Graphics& sg) {
         for (int c = 0; c < 2; ++c)
         {
             const float x = 1250.0f + 9.0f * (float) c;

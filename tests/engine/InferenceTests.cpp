@@ -27,9 +27,9 @@ float rowValue (int window, int row, int bin)
 struct Recorder
 {
     std::mutex lock;
-    std::vector<int> windows;          // indices in the order they ran
-    std::vector<float> progressSeen;   // progress read before each window (1 worker)
-    long badSamples = 0;               // window samples that differ from the padded signal
+    std::vector<int> windows;        // indices in the order they ran
+    std::vector<float> progressSeen; // progress read before each window (1 worker)
+    long badSamples = 0;             // window samples that differ from the padded signal
 
     void attach (InferenceOptions& options, const std::vector<float>& signal, std::atomic<float>* progress = nullptr)
     {
@@ -77,8 +77,17 @@ TEST (WindowedInference, WorkerCountRule)
         int windows, expected;
     };
     const Case cases[] = {
-        { 0, 20, 1 }, { 1, 20, 1 }, { 2, 20, 1 }, { 3, 20, 2 }, { 4, 1, 1 }, { 8, 20, 7 },
-        { 9, 20, 8 }, { 16, 20, 8 }, { 16, 3, 3 }, { 64, 55, 8 }, { 16, 8, 8 },
+        { 0, 20, 1 },
+        { 1, 20, 1 },
+        { 2, 20, 1 },
+        { 3, 20, 2 },
+        { 4, 1, 1 },
+        { 8, 20, 7 },
+        { 9, 20, 8 },
+        { 16, 20, 8 },
+        { 16, 3, 3 },
+        { 64, 55, 8 },
+        { 16, 8, 8 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (mgnn::inferenceWorkerCount (c.hardware, c.windows), c.expected) << c.hardware << " threads, " << c.windows << " windows";
@@ -94,8 +103,12 @@ TEST (WindowedInference, StartsThreadsByTheRuleAndRunsEveryWindowOnce)
     };
     // 20 windows: 19 hops past the 3840 lead-in; 3 windows: 2 hops.
     const Case cases[] = {
-        { 16, 19 * 36164 + 100, 7 }, { 16, 2 * 36164 + 100, 2 }, { 2, 19 * 36164 + 100, 0 },
-        { 0, 19 * 36164 + 100, 0 },   { 1, 2 * 36164, 0 },        { 16, 2048, 0 },
+        { 16, 19 * 36164 + 100, 7 },
+        { 16, 2 * 36164 + 100, 2 },
+        { 2, 19 * 36164 + 100, 0 },
+        { 0, 19 * 36164 + 100, 0 },
+        { 1, 2 * 36164, 0 },
+        { 16, 2048, 0 },
     };
     for (const auto& c : cases)
     {
@@ -127,7 +140,12 @@ TEST (WindowedInference, WindowsAndFrameCounts)
         int windows, frames;
     };
     const Case cases[] = {
-        { 32324, 1, 126 }, { 36164, 2, 142 }, { 2048, 1, 8 }, { 0, 1, 0 }, { 32325, 2, 126 }, { 90 * 22050, 55, 7792 },
+        { 32324, 1, 126 },
+        { 36164, 2, 142 },
+        { 2048, 1, 8 },
+        { 0, 1, 0 },
+        { 32325, 2, 126 },
+        { 90 * 22050, 55, 7792 },
     };
     for (const auto& c : cases)
     {

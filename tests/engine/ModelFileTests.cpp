@@ -106,12 +106,29 @@ TEST_F (ModelFileTest, UsesTheDocumentedOperators)
         ++histogram[op.type];
 
     const std::map<int32_t, int> expected = {
-        { mgnn::Reshape, 67 }, { mgnn::Unsqueeze, 37 }, { mgnn::Conv, 32 }, { mgnn::Pad, 24 },
-        { mgnn::Transpose, 21 }, { mgnn::Concat, 20 }, { mgnn::Slice, 11 }, { mgnn::Neg, 9 },
-        { mgnn::Mul, 6 }, { mgnn::Cast, 3 }, { mgnn::Relu, 3 }, { mgnn::Sigmoid, 3 },
-        { mgnn::Add, 2 }, { mgnn::Sub, 1 }, { mgnn::Div, 1 }, { mgnn::Sqrt, 1 }, { mgnn::Log, 1 },
-        { mgnn::ReduceSum, 1 }, { mgnn::ReduceMin, 1 }, { mgnn::ReduceMax, 1 }, { mgnn::Shape, 1 },
-        { mgnn::Equal, 1 }, { mgnn::Where, 1 },
+        { mgnn::Reshape, 67 },
+        { mgnn::Unsqueeze, 37 },
+        { mgnn::Conv, 32 },
+        { mgnn::Pad, 24 },
+        { mgnn::Transpose, 21 },
+        { mgnn::Concat, 20 },
+        { mgnn::Slice, 11 },
+        { mgnn::Neg, 9 },
+        { mgnn::Mul, 6 },
+        { mgnn::Cast, 3 },
+        { mgnn::Relu, 3 },
+        { mgnn::Sigmoid, 3 },
+        { mgnn::Add, 2 },
+        { mgnn::Sub, 1 },
+        { mgnn::Div, 1 },
+        { mgnn::Sqrt, 1 },
+        { mgnn::Log, 1 },
+        { mgnn::ReduceSum, 1 },
+        { mgnn::ReduceMin, 1 },
+        { mgnn::ReduceMax, 1 },
+        { mgnn::Shape, 1 },
+        { mgnn::Equal, 1 },
+        { mgnn::Where, 1 },
     };
     EXPECT_EQ (histogram, expected);
 

@@ -88,8 +88,8 @@ TEST (MakeTensorTest, FillsTheStorageOfItsTypeWithZeros)
         { { 4 }, 1, 4 },
         { { 1, 172, 88 }, 0, 15136 },
         { { 2, 2 }, 2, 4 },
-        { { 5 }, 7, 5 },   // any code other than 0 uses integer storage
-        { {}, 0, 1 },      // rank 0: one element
+        { { 5 }, 7, 5 }, // any code other than 0 uses integer storage
+        { {}, 0, 1 },    // rank 0: one element
         { {}, 1, 1 },
         { { 3, 0 }, 0, 0 },
     };
@@ -417,10 +417,8 @@ const HostileCase hostileCases[] = {
     { "tensor count one more than the records", [] {
           MgnnImageBuilder b; b.header (3).emptySlot().emptySlot(); b.u32 (0).trailer (0, 0, 0, 0); return b.bytes; } },
     { "rank 2^32-1", [] { return oneTensorImage ([] (MgnnImageBuilder& b) { b.u8 (0).u32 (0xFFFFFFFFu).i64 (1); }); } },
-    { "element count 2^32-1", [] { return oneTensorImage ([] (MgnnImageBuilder& b) {
-          b.u8 (0).u32 (1).i64 (0xFFFFFFFFLL).u32 (0xFFFFFFFFu).f32 (0.0f); }); } },
-    { "int64 element count beyond the data", [] { return oneTensorImage ([] (MgnnImageBuilder& b) {
-          b.u8 (1).u32 (1).i64 (0x20000000LL).u32 (0x20000000u).i64 (0); }); } },
+    { "element count 2^32-1", [] { return oneTensorImage ([] (MgnnImageBuilder& b) { b.u8 (0).u32 (1).i64 (0xFFFFFFFFLL).u32 (0xFFFFFFFFu).f32 (0.0f); }); } },
+    { "int64 element count beyond the data", [] { return oneTensorImage ([] (MgnnImageBuilder& b) { b.u8 (1).u32 (1).i64 (0x20000000LL).u32 (0x20000000u).i64 (0); }); } },
     { "op count 2^32-1", [] {
           MgnnImageBuilder b; b.header (1).emptySlot().u32 (0xFFFFFFFFu).op (7, { 0 }, 0).trailer (0, 0, 0, 0); return b.bytes; } },
 
@@ -437,14 +435,12 @@ const HostileCase hostileCases[] = {
     // Attribute keys.
     { "attribute key 12", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (7, { 0 }, 1, { { 12, { 1 } } }); }); } },
     { "attribute key 255", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (7, { 0 }, 1, { { 255, {} } }); }); } },
-    { "attribute values beyond the data", [] { return oneOpImage ([] (MgnnImageBuilder& b) {
-          b.u8 (7).u8 (1).i32 (0).i32 (1).u8 (1).u8 (0).u8 (200).i64 (1); }); } },
+    { "attribute values beyond the data", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.u8 (7).u8 (1).i32 (0).i32 (1).u8 (1).u8 (0).u8 (200).i64 (1); }); } },
 
     // Indices outside the tensor table.
     { "input index equal to the slot count", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (7, { 2 }, 1); }); } },
     { "input index -2", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (9, { 0, -2 }, 1); }); } },
-    { "input index INT32_MIN", [] { return oneOpImage ([] (MgnnImageBuilder& b) {
-          b.op (7, { std::numeric_limits<int32_t>::min() }, 1); }); } },
+    { "input index INT32_MIN", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (7, { std::numeric_limits<int32_t>::min() }, 1); }); } },
     { "output index equal to the slot count", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (7, { 0 }, 2); }); } },
     { "output index -1", [] { return oneOpImage ([] (MgnnImageBuilder& b) { b.op (7, { 0 }, -1); }); } },
     { "note output outside the table", [] { return trailerImage (2, 0, 0, 0); } },

@@ -98,7 +98,7 @@ TEST_P (ReferenceOutputs, MatchOnnxRuntime)
     ASSERT_TRUE (readTolerances (GetParam(), t));
     for (int o = 0; o < 3; ++o)
         ASSERT_TRUE (followsTheRule (t.spread[o], t.allowed[o])) << "output " << o << ": spread " << t.spread[o]
-                                                                  << ", allowed " << t.allowed[o];
+                                                                 << ", allowed " << t.allowed[o];
 
     std::vector<float> note, onset, contour;
     mgnn::getModel().run (ref.input.data(), note, onset, contour);
@@ -120,7 +120,7 @@ TEST_P (ReferenceOutputs, MatchOnnxRuntime)
 
 INSTANTIATE_TEST_SUITE_P (Windows, ReferenceOutputs,
                           ::testing::Values ("silence", "sine", "chord", "noise", "melody", "chordInNoise", "melodyInNoise",
-                                            "dcOffset", "clippedSquare"));
+                                             "dcOffset", "clippedSquare"));
 
 TEST (ReferenceOutputs, StrictCasesKeepTheStrictBound)
 {
@@ -143,11 +143,14 @@ TEST (ReferenceOutputs, ToleranceRuleHoldsOnlyWhatOnnxRuntimeItselfSpreads)
         bool follows;
     };
     const Case cases[] = {
-        { 1e-7, 1e-5, true },      { 5e-6, 1.1e-5, false },  // within 1e-5: exactly the strict bound
-        { 4e-4, 8e-4, true },      { 4e-4, 1e-3, false },    // twice the spread
-        { 1.5e-3, 2e-3, true },    { 1.5e-3, 3e-3, false },  // capped where ONNX Runtime agrees within the cap
-        { 2.12e-3, 4.24e-3, true }, { 2.12e-3, 5e-3, false }, // past the cap only where ONNX Runtime is too
-        { 4e-4, 5e-6, false },                               // never below the strict bound
+        { 1e-7, 1e-5, true }, { 5e-6, 1.1e-5, false }, // within 1e-5: exactly the strict bound
+        { 4e-4, 8e-4, true },
+        { 4e-4, 1e-3, false }, // twice the spread
+        { 1.5e-3, 2e-3, true },
+        { 1.5e-3, 3e-3, false }, // capped where ONNX Runtime agrees within the cap
+        { 2.12e-3, 4.24e-3, true },
+        { 2.12e-3, 5e-3, false }, // past the cap only where ONNX Runtime is too
+        { 4e-4, 5e-6, false },    // never below the strict bound
     };
     for (const auto& c : cases)
         EXPECT_EQ (followsTheRule (c.spread, c.allowed), c.follows) << c.spread << ", " << c.allowed;

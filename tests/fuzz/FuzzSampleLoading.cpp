@@ -15,8 +15,7 @@ namespace
 {
 juce::AudioFormatManager& formats()
 {
-    static auto* manager = []
-    {
+    static auto* manager = [] {
         auto* m = new juce::AudioFormatManager();
         mg::registerSampleFormats (*m);
         return m;

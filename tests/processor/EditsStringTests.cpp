@@ -57,7 +57,7 @@ TEST (EditsString, ReadTable)
         { ";;;", {} },
         { "60,1.0,2.0;61,abc,2,0.5", { { 61, 0.0, 2.0, 0.5f } } },  // three fields skipped; letters read as 0
         { "60,1,2,0.5,extra,fields;", { { 60, 1.0, 2.0, 0.5f } } }, // fields after the fourth ignored
-        { " 60, 1.5 ,2.5, 0.25;", { { 60, 1.5, 2.5, 0.25f } } },   // leading white space
+        { " 60, 1.5 ,2.5, 0.25;", { { 60, 1.5, 2.5, 0.25f } } },    // leading white space
         { "+62,0,1,1", { { 62, 0.0, 1.0, 1.0f } } },                // no final ';'
         { "60x,1,2,0.5;", { { 60, 1.0, 2.0, 0.5f } } },             // digits up to the first other character
         { "0,0,0.001,0;127,89,90,1;", { { 0, 0.0, 0.001, 0.0f }, { 127, 89.0, 90.0, 1.0f } } },
@@ -65,9 +65,9 @@ TEST (EditsString, ReadTable)
         // Entries that are not a playable note are skipped, the rest kept.
         { "128,1,2,0.5;-1,1,2,0.5;60,1,2,0.5;", { { 60, 1.0, 2.0, 0.5f } } },
         { "99999999999,1,2,0.5;-99999999999,1,2,0.5;", {} },
-        { "60,2,1,0.5;60,1,1,0.5;", {} },                            // end not after start
-        { "60,-0.5,1,0.5;", {} },                                    // before the sample
-        { "60,1,2,1.5;60,1,2,-0.1;", {} },                           // velocity outside 0..1
+        { "60,2,1,0.5;60,1,1,0.5;", {} },  // end not after start
+        { "60,-0.5,1,0.5;", {} },          // before the sample
+        { "60,1,2,1.5;60,1,2,-0.1;", {} }, // velocity outside 0..1
         { "60,nan,2,0.5;60,1,inf,0.5;60,1,2,nan;60,-inf,2,0.5;", {} },
         { "60,1e400,2,0.5;60,1,2,1e40;", {} },
         { "60,1,2,0.5;garbage;61,,,;62,3,4,0.5;", { { 60, 1.0, 2.0, 0.5f }, { 62, 3.0, 4.0, 0.5f } } },

@@ -36,7 +36,7 @@ struct WavHeader
     juce::uint32 rate = 44100;
     int bits = 16;
     juce::uint32 dataSize = 0xffffffff; // 0xffffffff: the payload's size
-    int blockAlign = -1;                 // -1: channels × bits / 8
+    int blockAlign = -1;                // -1: channels × bits / 8
 };
 
 juce::MemoryBlock wavBytes (const WavHeader& h, const void* payload, size_t payloadBytes)
@@ -361,8 +361,7 @@ TEST_F (HostileFiles, AudioChunksAmongOthersDecodeExactly)
 {
     const auto fmtChunk = wavFormatChunk();
     const auto commChunk = aiffCommonChunk();
-    const auto info = [] (const char* text)
-    {
+    const auto info = [] (const char* text) {
         juce::MemoryOutputStream out;
         out.write ("INFOINAM", 8);
         out.writeInt (8);
@@ -379,8 +378,7 @@ TEST_F (HostileFiles, AudioChunksAmongOthersDecodeExactly)
         // On its own JUCE's reader stops at an empty chunk it does not know.
         { "WAV, empty chunk before the data", false, { fmtChunk, { "fact", 0, {} }, rampChunk (false) } },
         { "AIFF, plain", true, { commChunk, rampChunk (true) } },
-        { "AIFF, odd-sized chunk and comments first", true,
-          { oddJunk, { "COMT", 26, countThenBytes (65535, 24) }, commChunk, rampChunk (true) } },
+        { "AIFF, odd-sized chunk and comments first", true, { oddJunk, { "COMT", 26, countThenBytes (65535, 24) }, commChunk, rampChunk (true) } },
         { "AIFF, sound data before its description", true, { rampChunk (true), { "NAME", 4, bytes (4, 'n') }, commChunk } },
     };
 
@@ -456,8 +454,7 @@ TEST_F (HostileFiles, EveryChunkIsCheckedHoweverManyComeFirst)
     constexpr int many = 100000;
     const ChunkFileCase cases[] = {
         { "AIFF: 100,000 empty chunks, then 40 comment chunks counting 65,535 each", true,
-          concatenated ({ emptyChunks ("FILL", many), std::vector<Chunk> (40, Chunk { "COMT", 2, countThenBytes (65535, 0) }),
-                          { aiffCommonChunk(), rampChunk (true) } }),
+          concatenated ({ emptyChunks ("FILL", many), std::vector<Chunk> (40, Chunk { "COMT", 2, countThenBytes (65535, 0) }), { aiffCommonChunk(), rampChunk (true) } }),
           true },
         { "AIFF: the audio, 100,000 empty chunks, then INST claiming 4 GB", true,
           concatenated ({ { aiffCommonChunk(), rampChunk (true) }, emptyChunks ("FILL", many), { { "INST", 0xfffffff0u, bytes (20) } } }),

@@ -154,21 +154,20 @@ TEST (MidiExport, LongNamesAreShortenedOnACharacterBoundary)
 {
     // File names take 255 bytes; the hidden temporary beside the export is 26 bytes longer
     // than the base, which keeps to 225 bytes of whole characters.
-    const auto repeat = [] (const char* utf8, int times)
-    {
+    const auto repeat = [] (const char* utf8, int times) {
         juce::String s;
         for (int i = 0; i < times; ++i)
             s += juce::String::fromUTF8 (utf8);
         return s;
     };
-    const auto ri = "\xe6\x97\xa5";      // U+65E5, three bytes
+    const auto ri = "\xe6\x97\xa5";        // U+65E5, three bytes
     const auto note8 = "\xf0\x9f\x8e\xb5"; // U+1F3B5, four bytes
     struct Case
     {
         juce::String sample, base;
     };
     const Case cases[] = {
-        { repeat (ri, 80) + ".wav", repeat (ri, 75) },              // 244 bytes: exported nothing before
+        { repeat (ri, 80) + ".wav", repeat (ri, 75) },             // 244 bytes: exported nothing before
         { "a" + repeat (ri, 80) + ".wav", "a" + repeat (ri, 74) }, // 223 bytes: the next would split
         { repeat (note8, 60) + ".wav", repeat (note8, 56) },
         { repeat ("x", 300) + ".wav", repeat ("x", 128) }, // JUCE's own cut to 128 characters
@@ -214,8 +213,11 @@ TEST (MidiExport, IndependentReaderFindsTempoMeterNameAndNotes)
     setSampleName (p, "melody.wav");
     p.bpmOverride = 100.0; // 1600 ticks per second
     const std::vector<mg::Note> notes = {
-        note (60, 0.0, 0.5, 0.8f), note (64, 0.5, 1.0, 0.5f), note (67, 0.5, 1.25, 1.0f),
-        note (72, 2.0, 2.001, 0.1f), note (48, 3.1234, 4.0, 0.0f),
+        note (60, 0.0, 0.5, 0.8f),
+        note (64, 0.5, 1.0, 0.5f),
+        note (67, 0.5, 1.25, 1.0f),
+        note (72, 2.0, 2.001, 0.1f),
+        note (48, 3.1234, 4.0, 0.0f),
     };
     const auto file = p.exportMidiFile (notes);
     ASSERT_TRUE (file.existsAsFile());
@@ -245,8 +247,7 @@ TEST (MidiExport, IndependentReaderFindsTempoMeterNameAndNotes)
     {
         int pitch, start, end, velocity;
     };
-    const Expected expected[] = { { 60, 0, 800, 102 }, { 64, 800, 1600, 64 }, { 67, 800, 2000, 127 },
-                                  { 72, 3200, 3202, 13 }, { 48, 4997, 6400, 1 } };
+    const Expected expected[] = { { 60, 0, 800, 102 }, { 64, 800, 1600, 64 }, { 67, 800, 2000, 127 }, { 72, 3200, 3202, 13 }, { 48, 4997, 6400, 1 } };
     for (int i = 0; i < readNotes->size(); ++i)
     {
         const auto& n = readNotes->getReference (i);

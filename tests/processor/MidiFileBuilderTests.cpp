@@ -85,8 +85,7 @@ TEST (MidiFileBuilder, VelocityTable)
         float velocity;
         int midi;
     };
-    const Case cases[] = { { 0.0f, 1 }, { 1.0f, 127 }, { 0.5f, 64 }, { 0.003f, 1 }, { 0.004f, 1 },
-                           { 0.0045f, 1 }, { 2.0f, 127 }, { -1.0f, 1 }, { 0.25f, 32 } };
+    const Case cases[] = { { 0.0f, 1 }, { 1.0f, 127 }, { 0.5f, 64 }, { 0.003f, 1 }, { 0.004f, 1 }, { 0.0045f, 1 }, { 2.0f, 127 }, { -1.0f, 1 }, { 0.25f, 32 } };
     for (const auto& c : cases)
     {
         const auto midi = mg::createMidiFile ({ note (64, 0.0, 0.5, c.velocity) }, 120.0);

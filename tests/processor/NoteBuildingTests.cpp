@@ -105,9 +105,15 @@ TEST (NoteSettings, EffectiveTempoTable)
         double expected;
     };
     const Case cases[] = {
-        { 0.0, 0.0, 0, 120.0 },  { 0.0, 0.0, 2, 120.0 },  { 0.0, 0.0, 1, 100.0 },
-        { 0.0, 90.0, 0, 90.0 },  { 0.0, 90.0, 2, 90.0 },  { 0.0, 90.0, 1, 100.0 },
-        { 140.0, 90.0, 1, 140.0 }, { 140.0, 0.0, 0, 140.0 }, { -5.0, -1.0, 0, 120.0 },
+        { 0.0, 0.0, 0, 120.0 },
+        { 0.0, 0.0, 2, 120.0 },
+        { 0.0, 0.0, 1, 100.0 },
+        { 0.0, 90.0, 0, 90.0 },
+        { 0.0, 90.0, 2, 90.0 },
+        { 0.0, 90.0, 1, 100.0 },
+        { 140.0, 90.0, 1, 140.0 },
+        { 140.0, 0.0, 0, 140.0 },
+        { -5.0, -1.0, 0, 120.0 },
     };
 
     for (const auto& c : cases)
@@ -190,13 +196,13 @@ TEST (NoteBuilding, QuantisationTable)
         double expectedStart, expectedEnd;
     };
     const Case cases[] = {
-        { 0, 0.0f, 0.51, 0.70, 0.51, 0.70 },          // "Libre": untouched
+        { 0, 0.0f, 0.51, 0.70, 0.51, 0.70 }, // "Libre": untouched
         { 1, 0.0f, 0.51, 0.70, 0.5, 0.75 },
         { 2, 0.0f, 0.51, 0.70, 0.5, 0.75 },
         { 3, 0.0f, 0.51, 0.70, 0.5, 0.6875 },
-        { 2, 0.0f, 0.49, 0.52, 0.5, 0.625 },          // end at least one step after the start
-        { 2, 1.0f, 0.51, 0.70, 0.51, 0.70 },          // full humanise: nothing moves
-        { 2, 0.0f, 0.0625, 0.3125, 0.125, 0.375 },    // halves round away from zero
+        { 2, 0.0f, 0.49, 0.52, 0.5, 0.625 },       // end at least one step after the start
+        { 2, 1.0f, 0.51, 0.70, 0.51, 0.70 },       // full humanise: nothing moves
+        { 2, 0.0f, 0.0625, 0.3125, 0.125, 0.375 }, // halves round away from zero
     };
 
     for (const auto& c : cases)
@@ -237,9 +243,12 @@ TEST (NoteBuilding, FallbackThresholdsAtSensitivity55)
         bool kept;
     };
     const Case cases[] = {
-        { note (60, 1.0, 1.5, 0.8f, 0.2056f), true },  { note (61, 2.0, 2.5, 0.8f, 0.2054f), false },
-        { note (62, 3.0, 3.079, 0.8f, 0.9f), true },   { note (63, 4.0, 4.078, 0.8f, 0.9f), false },
-        { note (28, 5.0, 5.5, 0.8f, 0.9f), true },     { note (27, 6.0, 6.5, 0.8f, 0.9f), false },
+        { note (60, 1.0, 1.5, 0.8f, 0.2056f), true },
+        { note (61, 2.0, 2.5, 0.8f, 0.2054f), false },
+        { note (62, 3.0, 3.079, 0.8f, 0.9f), true },
+        { note (63, 4.0, 4.078, 0.8f, 0.9f), false },
+        { note (28, 5.0, 5.5, 0.8f, 0.9f), true },
+        { note (27, 6.0, 6.5, 0.8f, 0.9f), false },
     };
 
     std::vector<mg::Note> all;
@@ -505,11 +514,11 @@ TEST (NoteBuilding, AllStepsTogetherOnTheProcessor)
 {
     MelograProcessor p;
     mgtest::installResult (p, fallbackResult ({
-                                   note (48, 1.0, 2.0, 0.9f), note (60, 1.01, 1.9, 0.5f), // ghost of 48
-                                   note (64, 1.0, 2.0, 0.8f), note (67, 1.02, 2.0, 0.8f),
-                                   note (26, 3.0, 4.0, 0.8f),                             // below 28
-                                   note (62, 3.0, 3.3, 0.8f), note (62, 3.01, 3.5, 0.9f), // merge
-                               }));
+                                  note (48, 1.0, 2.0, 0.9f), note (60, 1.01, 1.9, 0.5f), // ghost of 48
+                                  note (64, 1.0, 2.0, 0.8f), note (67, 1.02, 2.0, 0.8f),
+                                  note (26, 3.0, 4.0, 0.8f),                             // below 28
+                                  note (62, 3.0, 3.3, 0.8f), note (62, 3.01, 3.5, 0.9f), // merge
+                              }));
     p.setParameterValue ("quant", 0.0f);
 
     auto notes = p.buildNotes();

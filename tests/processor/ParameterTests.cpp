@@ -56,8 +56,7 @@ TEST (Parameters, HostSeesSevenParametersInOrderWithDefaults)
 TEST (Parameters, ChoiceNamesAndRanges)
 {
     MelograProcessor p;
-    const auto choicesOf = [&p] (const char* id)
-    {
+    const auto choicesOf = [&p] (const char* id) {
         const auto* held = dynamic_cast<const mg::FiniteParameter*> (p.parameters.getParameter (id));
         const auto* choice = held != nullptr ? dynamic_cast<const juce::AudioParameterChoice*> (&held->getInner()) : nullptr;
         return choice != nullptr ? choice->choices : juce::StringArray();
@@ -84,11 +83,18 @@ TEST (Parameters, ChoiceNamesAndRanges)
 TEST (Parameters, PercentTextTruncatesTowardZero)
 {
     const std::pair<float, const char*> cases[] = {
-        { 55.0f, "55 %" }, { 99.9f, "99 %" }, { 0.0f, "0 %" }, { 100.0f, "100 %" }, { 0.99f, "0 %" },
-        { -0.5f, "0 %" }, { -1.5f, "-1 %" },
+        { 55.0f, "55 %" },
+        { 99.9f, "99 %" },
+        { 0.0f, "0 %" },
+        { 100.0f, "100 %" },
+        { 0.99f, "0 %" },
+        { -0.5f, "0 %" },
+        { -1.5f, "-1 %" },
         // Converting these to int would be undefined.
-        { std::numeric_limits<float>::quiet_NaN(), "0 %" }, { -std::numeric_limits<float>::quiet_NaN(), "0 %" },
-        { std::numeric_limits<float>::infinity(), "2147483647 %" }, { -std::numeric_limits<float>::infinity(), "-2147483648 %" },
+        { std::numeric_limits<float>::quiet_NaN(), "0 %" },
+        { -std::numeric_limits<float>::quiet_NaN(), "0 %" },
+        { std::numeric_limits<float>::infinity(), "2147483647 %" },
+        { -std::numeric_limits<float>::infinity(), "-2147483648 %" },
         { 1.0e20f, "2147483647 %" },
     };
     for (const auto& [value, text] : cases)
@@ -98,7 +104,13 @@ TEST (Parameters, PercentTextTruncatesTowardZero)
 TEST (Parameters, NoteNameTextTable)
 {
     const std::pair<int, const char*> cases[] = {
-        { 28, "E1" }, { 24, "C1" }, { 60, "C4" }, { 72, "C5" }, { 61, "C#4" }, { 35, "B1" }, { 0, "C-1" },
+        { 28, "E1" },
+        { 24, "C1" },
+        { 60, "C4" },
+        { 72, "C5" },
+        { 61, "C#4" },
+        { 35, "B1" },
+        { 0, "C-1" },
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ (mg::noteNameText (value, 1), text) << value;
@@ -120,8 +132,14 @@ TEST (Parameters, SetParameterValueSnapsClampsAndMakesOneGesture)
         float stored;
     };
     const Case cases[] = {
-        { "sens", 55.4f, 55.0f }, { "prev", 12.0f, 6.0f }, { "prev", -3.04f, -3.0f }, { "mode", 3.0f, 3.0f },
-        { "mode", 7.0f, 3.0f },   { "clean", 0.0f, 0.0f }, { "minnote", 10.0f, 24.0f }, { "human", -5.0f, 0.0f },
+        { "sens", 55.4f, 55.0f },
+        { "prev", 12.0f, 6.0f },
+        { "prev", -3.04f, -3.0f },
+        { "mode", 3.0f, 3.0f },
+        { "mode", 7.0f, 3.0f },
+        { "clean", 0.0f, 0.0f },
+        { "minnote", 10.0f, 24.0f },
+        { "human", -5.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -173,15 +191,12 @@ TEST (Parameters, NonFiniteValuesNeverReachAParameterTheTextsOrTheNotes)
     // showed "-2147483648 %".
     using Setter = std::function<void (MelograProcessor&, juce::RangedAudioParameter&, float)>;
     const std::pair<const char*, Setter> ways[] = {
-        { "setParameterValue", [] (MelograProcessor& p, juce::RangedAudioParameter& param, float v)
-          { p.setParameterValue (param.paramID, v); } },
-        { "setValue and the listeners", [] (MelograProcessor&, juce::RangedAudioParameter& param, float v)
-          {
-              static_cast<juce::AudioProcessorParameter&> (param).setValue (v);
-              param.sendValueChangedMessageToListeners (v);
-          } },
-        { "setValueNotifyingHost", [] (MelograProcessor&, juce::RangedAudioParameter& param, float v)
-          { param.setValueNotifyingHost (v); } },
+        { "setParameterValue", [] (MelograProcessor& p, juce::RangedAudioParameter& param, float v) { p.setParameterValue (param.paramID, v); } },
+        { "setValue and the listeners", [] (MelograProcessor&, juce::RangedAudioParameter& param, float v) {
+             static_cast<juce::AudioProcessorParameter&> (param).setValue (v);
+             param.sendValueChangedMessageToListeners (v);
+         } },
+        { "setValueNotifyingHost", [] (MelograProcessor&, juce::RangedAudioParameter& param, float v) { param.setValueNotifyingHost (v); } },
     };
     const float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity() };

@@ -244,8 +244,7 @@ TEST (PreviewAllocation, ReplacedInEveryBlockWithoutTheMessageThreadRunning)
 
     // Once the message thread has freed what it was handed, the blocks take the latest sample
     // and note list again and let go of the rest; still nothing is freed on the audio thread.
-    ASSERT_TRUE (mgtest::pumpUntil ([&]
-    {
+    ASSERT_TRUE (mgtest::pumpUntil ([&] {
         total += countsIn (rig, buffer);
         return std::all_of (replacedSamples.begin(), replacedSamples.end(), [] (const auto& s) { return s.expired(); });
     }));

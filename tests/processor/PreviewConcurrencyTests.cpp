@@ -27,8 +27,7 @@ struct FreeRecord
     template <typename T>
     std::shared_ptr<T> track (T* object)
     {
-        return std::shared_ptr<T> (object, [this] (T* o)
-        {
+        return std::shared_ptr<T> (object, [this] (T* o) {
             if (std::this_thread::get_id() != messageThread)
                 freedElsewhere.fetch_add (1);
             freed.fetch_add (1);
@@ -64,8 +63,7 @@ TEST (PreviewConcurrency, ReplacedSnapshotsAreFreedOnTheMessageThreadWhileBlocks
     int made = 0;
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         while (! stop.load())

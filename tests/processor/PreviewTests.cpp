@@ -300,7 +300,8 @@ TEST (Preview, VoiceEnvelopeAndOscillatorAtFortyEightKilohertz)
     EXPECT_NEAR (v.trianglePhase, 0.0091667f, 1e-6f); // 440 / 48000
     EXPECT_NEAR (v.sinePhase, 2.0f * 0.0091667f, 2e-6f);
     const float expected = (0.7f * (4.0f * std::abs (v.trianglePhase - 0.5f) - 1.0f)
-                            + 0.3f * std::sin (6.2831855f * v.sinePhase)) * v.level * 0.16f;
+                            + 0.3f * std::sin (6.2831855f * v.sinePhase))
+                           * v.level * 0.16f;
     EXPECT_FLOAT_EQ (out.getSample (0, 0), expected);
 
     // The attack runs until the level passes 0.98, then the slow decay takes over.
@@ -450,9 +451,17 @@ TEST (Preview, HostTempoIsTakenWhenUsable)
         double expected;
     };
     const Case cases[] = {
-        { 120.0, true, 120.0 }, { 98.5, true, 98.5 },  { nan, true, 98.5 }, { inf, true, 98.5 },
-        { 90.0, false, 98.5 },  { 40.0, true, 40.0 },  { 240.0, true, 240.0 }, { 500.0, true, 0.0 },
-        { 128.0, true, 128.0 }, { 39.9, true, 0.0 },   { -120.0, true, 0.0 },
+        { 120.0, true, 120.0 },
+        { 98.5, true, 98.5 },
+        { nan, true, 98.5 },
+        { inf, true, 98.5 },
+        { 90.0, false, 98.5 },
+        { 40.0, true, 40.0 },
+        { 240.0, true, 240.0 },
+        { 500.0, true, 0.0 },
+        { 128.0, true, 128.0 },
+        { 39.9, true, 0.0 },
+        { -120.0, true, 0.0 },
     };
     for (const auto& c : cases)
     {

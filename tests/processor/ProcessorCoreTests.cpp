@@ -94,8 +94,15 @@ TEST (ProcessorCore, ThemeFileTable)
         int theme;
     };
     const Case cases[] = {
-        { " 2 \n", 2 }, { "7", 2 }, { "-1", 0 }, { "1x", 1 }, { "x1", 0 },
-        { nullptr, 0 }, { "", 0 }, { "99999999999999999999", 2 }, { "+1", 1 },
+        { " 2 \n", 2 },
+        { "7", 2 },
+        { "-1", 0 },
+        { "1x", 1 },
+        { "x1", 0 },
+        { nullptr, 0 },
+        { "", 0 },
+        { "99999999999999999999", 2 },
+        { "+1", 1 },
     };
 
     const auto file = mg::getSettingsFolder().getChildFile ("tema.txt");

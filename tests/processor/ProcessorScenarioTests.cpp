@@ -159,8 +159,7 @@ TEST (ProcessorScenario, ChordsThenMelody)
     // Over the written line (the recording goes on with other sounds after it): one line
     // has no chords, and Mono keeps all of it.
     const double lineEnd = melody.back().start + 0.5;
-    auto inLine = [&] (const std::vector<mg::Note>& list)
-    {
+    auto inLine = [&] (const std::vector<mg::Note>& list) {
         return std::count_if (list.begin(), list.end(), [&] (const mg::Note& n) { return n.start < lineEnd; });
     };
     EXPECT_EQ (inLine (notesInMode (p, 2)), 0);

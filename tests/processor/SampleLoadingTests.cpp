@@ -119,7 +119,7 @@ TEST_F (SampleLoading, WaveformOverview)
     juce::AudioBuffer<float> b (2, 44100);
     b.clear();
     b.setSample (0, 100, 0.25f);
-    b.setSample (1, 600, -0.5f);  // block 1, second channel, negative
+    b.setSample (1, 600, -0.5f);    // block 1, second channel, negative
     b.setSample (0, 44099, 0.125f); // the short last block
     const auto file = temp.file ("peaks.wav");
     ASSERT_TRUE (mgtest::writeWav (file, b, 44100.0, 32));

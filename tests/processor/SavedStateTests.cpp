@@ -329,14 +329,18 @@ TEST (SavedState, DamagedAndForeignBlocksChangeNothing)
     }
     {
         auto b = valid;
-        static_cast<juce::uint8*> (b.getData())[4] = 0; static_cast<juce::uint8*> (b.getData())[5] = 0;
-        static_cast<juce::uint8*> (b.getData())[6] = 0; static_cast<juce::uint8*> (b.getData())[7] = 0;
+        static_cast<juce::uint8*> (b.getData())[4] = 0;
+        static_cast<juce::uint8*> (b.getData())[5] = 0;
+        static_cast<juce::uint8*> (b.getData())[6] = 0;
+        static_cast<juce::uint8*> (b.getData())[7] = 0;
         cases.emplace_back ("length zero", b);
     }
     {
         auto b = valid;
-        static_cast<juce::uint8*> (b.getData())[4] = 0x10; static_cast<juce::uint8*> (b.getData())[5] = 0;
-        static_cast<juce::uint8*> (b.getData())[6] = 0; static_cast<juce::uint8*> (b.getData())[7] = 0x80;
+        static_cast<juce::uint8*> (b.getData())[4] = 0x10;
+        static_cast<juce::uint8*> (b.getData())[5] = 0;
+        static_cast<juce::uint8*> (b.getData())[6] = 0;
+        static_cast<juce::uint8*> (b.getData())[7] = 0x80;
         cases.emplace_back ("length with its top bit set", b);
     }
     {
@@ -471,8 +475,7 @@ TEST (SavedState, EntityReadingIsBoundedPerBlock)
     // 4 MB: a quarter of a minute). A block is refused once its '&' signs times its text's
     // length exceed 2^26, as in SavedState.cpp.
     constexpr juce::int64 budget = (juce::int64) 1 << 26;
-    const auto work = [] (int entities)
-    {
+    const auto work = [] (int entities) {
         const auto block = entityBlock (entities);
         return (juce::int64) entities * (juce::int64) (block.getSize() - 9);
     };
@@ -504,8 +507,8 @@ TEST (SavedState, RestoredValuesAreChecked)
         const char* attributes;
         int listen;
         bool loop;
-        double savedBpm;  // what the next save writes (the restored tempo waits, no sample)
-        juce::var theme;  // void: absent
+        double savedBpm; // what the next save writes (the restored tempo waits, no sample)
+        juce::var theme; // void: absent
         juce::var scale;
     };
     const Case cases[] = {
@@ -587,8 +590,15 @@ TEST (SavedState, OnlyAbsolutePathsToRegularFilesAreOpened)
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     const juce::String paths[] = {
-        "relative.wav", "./relative.wav", "~/relative.wav", folder.getFullPathName(), fifo.getFullPathName(), "/dev/zero",
-        "/dev/null", folder.getChildFile ("missing.wav").getFullPathName(), "/",
+        "relative.wav",
+        "./relative.wav",
+        "~/relative.wav",
+        folder.getFullPathName(),
+        fifo.getFullPathName(),
+        "/dev/zero",
+        "/dev/null",
+        folder.getChildFile ("missing.wav").getFullPathName(),
+        "/",
     };
     for (const auto& path : paths)
     {
@@ -839,9 +849,7 @@ TEST (SavedState, AProjectSavedByVersion100StillRestores)
 
     MelograProcessor p;
     restore (p, block);
-    const std::pair<const char*, float> parameters[] = { { "mode", 3.0f },    { "sens", 80.0f }, { "quant", 1.0f },
-                                                         { "minnote", 40.0f }, { "human", 10.0f }, { "clean", 0.0f },
-                                                         { "prev", -12.5f } };
+    const std::pair<const char*, float> parameters[] = { { "mode", 3.0f }, { "sens", 80.0f }, { "quant", 1.0f }, { "minnote", 40.0f }, { "human", 10.0f }, { "clean", 0.0f }, { "prev", -12.5f } };
     for (const auto& [id, value] : parameters)
         EXPECT_NEAR (rawParameter (p, id), value, 1.0e-4f) << id;
     EXPECT_EQ (p.listenMode.load(), 2);

@@ -54,7 +54,9 @@ TEST (WellFormedUtf8, TableOfForms)
         { "lead byte F5", "\xf5\x80\x80\x80", false },
         { "stray continuation", "a\x80", false },
         { "cut short", "a\xe2\x82", false },
-        { "continuation missing", "\xc3" "a", false },
+        { "continuation missing", "\xc3"
+                                  "a",
+          false },
     };
     for (const auto& c : cases)
     {

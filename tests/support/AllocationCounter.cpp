@@ -98,7 +98,10 @@ void* operator new[] (std::size_t size, std::align_val_t a)
     return allocateAligned (size, a);
 }
 #undef MELOGRA_CALLER
-void operator delete (void* p) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
 void operator delete[] (void* p) noexcept { release (p); }
 void operator delete (void* p, std::size_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t) noexcept { release (p); }

@@ -14,8 +14,7 @@ namespace mgtest
 // the file, or its output does not read as a JSON object); the caller returns.
 inline std::optional<juce::var> readWithMido (const juce::File& file)
 {
-    const auto skip = [] (const char* why)
-    {
+    const auto skip = [] (const char* why) {
         [&] { GTEST_SKIP() << why; }();
         return std::nullopt;
     };

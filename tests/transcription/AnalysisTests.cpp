@@ -16,8 +16,7 @@ juce::AudioBuffer<float> pluckedLoop (double rate, double seconds)
 {
     const double pi = juce::MathConstants<double>::pi;
     const double freqs[] = { 261.63, 329.63, 392.0, 523.25 };
-    return mgtest::makeBuffer (2, (int) (rate * seconds), rate, [&] (int ch, double t)
-                               {
+    return mgtest::makeBuffer (2, (int) (rate * seconds), rate, [&] (int ch, double t) {
         const int beat = (int) (t / 0.5);
         const double local = t - beat * 0.5;
         const double f = freqs[beat % 4];
@@ -40,9 +39,9 @@ void expectInitial (const mg::Result& r)
 
 using mgtest::sameNotes;
 
-#define SKIP_IF_MODEL_LOADED()        \
-    if (mgtest::networkModelLoaded()) \
-    GTEST_SKIP() << "a network model is loaded in this process; the fallback path runs only without one"
+#define SKIP_IF_MODEL_LOADED()     \
+ if (mgtest::networkModelLoaded()) \
+ GTEST_SKIP() << "a network model is loaded in this process; the fallback path runs only without one"
 } // namespace
 
 TEST (Analysis, TooShortSignalsAreInvalid)
@@ -97,8 +96,8 @@ TEST (Analysis, TempoPrecedence)
     };
     const Case cases[] = {
         { "loop 128bpm.wav", 97.0, 128.0 }, // the file name wins over the host
-        { "loop.wav", 97.0, 97.0 }, // the host wins over the estimate
-        { "loop.wav", 97.5, 97.5 }, // and is not rounded
+        { "loop.wav", 97.0, 97.0 },         // the host wins over the estimate
+        { "loop.wav", 97.5, 97.5 },         // and is not rounded
     };
     for (const auto& c : cases)
         EXPECT_EQ (mg::analyse (loop, 22050.0, c.name, c.host, nullptr).bpm, c.bpm) << c.name << " " << c.host;
@@ -174,8 +173,7 @@ TEST (Analysis, StopDuringTheFallbackDetector)
 
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> stop { false };
-    std::thread watcher ([&]
-                         {
+    std::thread watcher ([&] {
         while (progress.load() < 0.05f)
             std::this_thread::yield();
         stop = true; });

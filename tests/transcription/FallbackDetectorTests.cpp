@@ -51,7 +51,7 @@ int strongestSemitone (const float* row)
 TEST (FallbackSalience, Fundamentals)
 {
     EXPECT_DOUBLE_EQ (mg::fallbackFundamental (41), 440.0);
-    EXPECT_NEAR (mg::fallbackFundamental (0), 41.2034446, 1e-6); // E1, MIDI 28
+    EXPECT_NEAR (mg::fallbackFundamental (0), 41.2034446, 1e-6);    // E1, MIDI 28
     EXPECT_NEAR (mg::fallbackFundamental (72), 2637.0204553, 1e-6); // E7, MIDI 100
 }
 

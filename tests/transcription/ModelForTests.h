@@ -13,8 +13,7 @@ namespace mgtest
 // while it cannot be read or loaded.
 inline bool loadNetworkModel()
 {
-    static const bool loaded = []
-    {
+    static const bool loaded = [] {
         juce::MemoryBlock image;
         if (! juce::File (sourcePath ("resources/mgnn.bin")).loadFileAsData (image))
             return false;

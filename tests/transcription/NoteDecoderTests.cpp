@@ -244,8 +244,7 @@ std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold
     std::vector<mg::Note> out;
     if (n <= 2)
         return out;
-    auto at = [] (int t, int p)
-    { return (size_t) t * 88 + (size_t) p; };
+    auto at = [] (int t, int p) { return (size_t) t * 88 + (size_t) p; };
 
     std::vector<float> diff ((size_t) n * 88, 0.0f);
     float maxDiff = 1e-9f, maxOnset = 0.0f;
@@ -266,16 +265,14 @@ std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold
         onsets[c] = std::max (onsets[c], maxOnset * diff[c] / maxDiff);
 
     std::vector<float> energy (r.noteFrames);
-    auto zero = [&] (int t, int p)
-    {
+    auto zero = [&] (int t, int p) {
         energy[at (t, p)] = 0.0f;
         if (p < 87)
             energy[at (t, p + 1)] = 0.0f;
         if (p > 0)
             energy[at (t, p - 1)] = 0.0f;
     };
-    auto emit = [&] (int p, int s, int e)
-    {
+    auto emit = [&] (int p, int s, int e) {
         double sum = 0.0;
         for (int j = s; j < e; ++j)
             sum += r.noteFrames[at (j, p)];
@@ -329,8 +326,7 @@ std::vector<mg::Note> referenceDecode (const mg::Result& r, float onsetThreshold
         if (end - start > minLength)
             emit (p, start, end);
     }
-    std::sort (out.begin(), out.end(), [] (const mg::Note& a, const mg::Note& b)
-               { return a.start < b.start || (a.start == b.start && a.pitch < b.pitch); });
+    std::sort (out.begin(), out.end(), [] (const mg::Note& a, const mg::Note& b) { return a.start < b.start || (a.start == b.start && a.pitch < b.pitch); });
     return out;
 }
 } // namespace

@@ -115,8 +115,7 @@ TEST (OnsetEnvelope, ClickRisesOnlyWhileItsWindowWeightGrows)
     for (size_t k = 0; k < env.size(); ++k)
     {
         const int i = 5000 - (128 * (int) k - 512); // the click's place in frame k
-        auto weight = [] (int j)
-        { return j < 0 || j > 1023 ? 0.0 : 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979 * j / 1023.0); };
+        auto weight = [] (int j) { return j < 0 || j > 1023 ? 0.0 : 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979 * j / 1023.0); };
         const bool grows = i >= 0 && i <= 1023 && weight (i) > weight (i + 128);
         if (! grows)
         {

@@ -46,9 +46,9 @@ void report (const char* what, const mgtest::NoteScore& s)
               << s.recall << ")" << std::endl;
 }
 
-#define REQUIRE_NETWORK_MODEL()       \
-    if (! mgtest::loadNetworkModel()) \
-    GTEST_SKIP() << "the network model resources/mgnn.bin could not be loaded; network-path tests skipped"
+#define REQUIRE_NETWORK_MODEL()    \
+ if (! mgtest::loadNetworkModel()) \
+ GTEST_SKIP() << "the network model resources/mgnn.bin could not be loaded; network-path tests skipped"
 } // namespace
 
 TEST (RenderedAudio, FixturesAreWhatTheScriptWrites)
@@ -157,8 +157,7 @@ TEST (RenderedAudio, NetworkStopBetweenWindows)
     const auto f = load ("chords");
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> stop { false };
-    std::thread watcher ([&]
-                         {
+    std::thread watcher ([&] {
         while (progress.load() <= 0.0f)
             std::this_thread::yield();
         stop = true; });

@@ -44,8 +44,7 @@ std::vector<float> referencePrepare (const juce::AudioBuffer<float>& b, double r
     return out;
 }
 
-auto twoTones = [] (int ch, double t)
-{
+auto twoTones = [] (int ch, double t) {
     return (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t + ch)
                     + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 9000.0 * t));
 };
@@ -62,9 +61,9 @@ TEST (SignalPrep, RatesLengthsAndPreFilter)
         int expectedLength;
     };
     const Case cases[] = {
-        { 44100.0, 2, 44101, true, 22050 }, // averaged, filtered, exactly floor(n / 2)
-        { 22050.0, 1, 5000, false, 5000 }, // not filtered, length kept
-        { 24000.0, 2, 24000, true, 22049 }, // above 23152.5 Hz: filtered; 24000 / (24000 / 22050) < 22050 in double
+        { 44100.0, 2, 44101, true, 22050 },  // averaged, filtered, exactly floor(n / 2)
+        { 22050.0, 1, 5000, false, 5000 },   // not filtered, length kept
+        { 24000.0, 2, 24000, true, 22049 },  // above 23152.5 Hz: filtered; 24000 / (24000 / 22050) < 22050 in double
         { 23152.5, 1, 23152, false, 22049 }, // at the limit: not filtered
         { 16000.0, 1, 16000, false, 22050 }, // interpolated upwards
     };

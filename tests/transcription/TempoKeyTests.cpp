@@ -16,8 +16,8 @@ TEST (Tempo, FileNames)
     const Case cases[] = {
         { "Bass 128 BPM.wav", 128 },
         { "bpm120 loop.wav", 120 }, // the run starts at index 3, after the letters bpm
-        { "Loop_120_BPM.wav", 0 }, // an underscore stands between number and letters
-        { "take2 90bpm.wav", 90 }, // the run 2 is out of range
+        { "Loop_120_BPM.wav", 0 },  // an underscore stands between number and letters
+        { "take2 90bpm.wav", 90 },  // the run 2 is out of range
         { "loop 300bpm.wav", 0 },
         { "45bpm.wav", 0 },
         { "loop 128bpm.wav", 128 },
@@ -28,9 +28,9 @@ TEST (Tempo, FileNames)
         { "bpm 100.wav", 100 },
         { "xbpm99.wav", 99 },
         { "99-bpm.wav", 0 },
-        { "0128bpm.wav", 128 }, // leading zeros are read as a number
+        { "0128bpm.wav", 128 },                         // leading zeros are read as a number
         { "99999999999999999999bpm 120 bpm.wav", 120 }, // an endless run is only out of range
-        { "Ñandú 110 BPM.wav", 110 }, // characters, not bytes
+        { "Ñandú 110 BPM.wav", 110 },                   // characters, not bytes
         { "no tempo.wav", 0 },
         { "", 0 },
     };
@@ -126,8 +126,7 @@ TEST (Key, LowNotesWeighHalfAgainAsMuch)
     // C E G with a D-sharp of 0.8 s is C major an octave up (weight 1) but C minor at MIDI 51
     // (weight 1.5, as if it lasted 1.2 s). Confidence 0.08 counts the notes but gives no
     // first-note bonus.
-    auto withDSharp = [] (int pitch, double length)
-    {
+    auto withDSharp = [] (int pitch, double length) {
         return keyOf ({ note (60, 0, 1, 0.08f), note (64, 1, 2, 0.08f), note (67, 2, 3, 0.08f), note (pitch, 3, 3 + length, 0.08f) });
     };
     EXPECT_FALSE (withDSharp (63, 0.8).minor);
@@ -145,8 +144,7 @@ TEST (Key, LowNotesWeighHalfAgainAsMuch)
 TEST (Key, FirstNoteIsTheLowestOfTheOpening)
 {
     // An ambiguous set of notes: the opening's lowest pitch (within 0.08 s) decides.
-    auto opening = [] (double secondStart)
-    {
+    auto opening = [] (double secondStart) {
         return keyOf ({ note (64, 0.0, 0.5), note (57, secondStart, 0.5), note (60, 0.5, 1.0), note (64, 1.0, 1.5), note (67, 1.5, 2.0), note (69, 2.0, 2.5) });
     };
     const auto together = opening (0.05); // A joins the opening: A minor

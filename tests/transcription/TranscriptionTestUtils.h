@@ -88,8 +88,7 @@ inline NoteScore scoreNotes (const std::vector<mg::Note>& detected, const std::v
             if (detected[d].pitch == written[w].pitch
                 && std::abs (detected[d].start - written[w].start) <= onsetTolerance)
                 pairs.push_back ({ std::abs (detected[d].start - written[w].start), d, w });
-    std::sort (pairs.begin(), pairs.end(), [] (const Pair& a, const Pair& b)
-               { return a.distance < b.distance; });
+    std::sort (pairs.begin(), pairs.end(), [] (const Pair& a, const Pair& b) { return a.distance < b.distance; });
 
     std::vector<bool> usedD (detected.size()), usedW (written.size());
     NoteScore s;

@@ -111,10 +111,19 @@ TEST (CanvasPainting, BackgroundHasPanelsScanLinesAndCaptions)
         const char* text;
         float x, baseline, height;
     } captions[] = {
-        { "FUENTE", 594, 44, 8.5f }, { "BPM", 862, 44, 8.5f }, { "TONALIDAD", 935, 44, 8.5f },
-        { "SAMPLE  A  MIDI", 140, 104, 9.5f }, { "MODO DE DETECCI\xc3\x93N", 1290, 158, 9 }, { "AJUSTES", 1290, 290, 9 },
-        { "ESCUCHAR", 300, 866, 9 }, { "ZOOM", 612, 866, 9 }, { "TEMA", 764, 866, 9 },
-        { "ESTADO", 950, 892, 8.5f }, { "AUDIO", 62, 226, 8.5f }, { "MIDI", 62, 348, 8.5f }, { "VEL", 64, 774, 8.5f },
+        { "FUENTE", 594, 44, 8.5f },
+        { "BPM", 862, 44, 8.5f },
+        { "TONALIDAD", 935, 44, 8.5f },
+        { "SAMPLE  A  MIDI", 140, 104, 9.5f },
+        { "MODO DE DETECCI\xc3\x93N", 1290, 158, 9 },
+        { "AJUSTES", 1290, 290, 9 },
+        { "ESCUCHAR", 300, 866, 9 },
+        { "ZOOM", 612, 866, 9 },
+        { "TEMA", 764, 866, 9 },
+        { "ESTADO", 950, 892, 8.5f },
+        { "AUDIO", 62, 226, 8.5f },
+        { "MIDI", 62, 348, 8.5f },
+        { "VEL", 64, 774, 8.5f },
     };
     const auto image = rig.render (1.0f);
     for (const auto& caption : captions)
@@ -132,7 +141,8 @@ TEST (CanvasPainting, EmptyStateTextIsCentredInTheWaveformAreaWithoutPeaks)
     EditorRig rig (1.0f);
     auto& c = rig.content();
     const auto font = c.assets->monoFont (11.0f, 3.0f);
-    const auto text = juce::String (juce::CharPointer_UTF8 ("ARRASTRA UN SAMPLE DE MELOD\xc3\x8d" "A AQU\xc3\x8d  \xc2\xb7  O PULSA ABRIR"));
+    const auto text = juce::String (juce::CharPointer_UTF8 ("ARRASTRA UN SAMPLE DE MELOD\xc3\x8d"
+                                                            "A AQU\xc3\x8d  \xc2\xb7  O PULSA ABRIR"));
     const float width = mgui::runWidth (text, font);
     const juce::Rectangle<float> band (110.0f, 216.0f, 1120.0f, 11.0f);
 
@@ -158,8 +168,7 @@ TEST (CanvasPainting, BarNumbersStandAtTheirBarsAndThinOutWhenZoomedOut)
     EditorRig rig (1.0f);
     auto& c = rig.content();
     const juce::Rectangle<float> labelBand (0.0f, 141.0f, 0.0f, 9.0f);
-    const auto labelAt = [&] (const juce::Image& image, float x, float scale)
-    {
+    const auto labelAt = [&] (const juce::Image& image, float x, float scale) {
         return mgtest::countPixels (image, labelBand.withX (x + 4.0f).withWidth (5.0f), scale, isBright) > 0;
     };
 
@@ -174,11 +183,11 @@ TEST (CanvasPainting, BarNumbersStandAtTheirBarsAndThinOutWhenZoomedOut)
         std::vector<int> labelled, unlabelled; // bar indices e (labels read e + 1)
         juce::Range<float> blank;              // an x range with no label at all
     } cases[] = {
-        { 0.0, 8.0, 120.0, { 0, 1, 2, 3, 4 }, {}, { 112.0f, 240.0f } },  // the bar line at the view's end is numbered too
-        { 0.0, 100.0, 120.0, { 0, 2, 4, 6 }, { 1, 3, 5 }, {} },          // 22.8 units a bar: every second
-        { 0.0, 100.0, 60.0, { 0, 1, 2 }, {}, {} },                       // 45.6 units a bar: every one
-        { 0.0, 200.0, 120.0, { 0, 4 }, { 1, 2, 3, 5 }, {} },             // 11.4 units a bar: every fourth
-        { 3.0, 8.0, 120.0, { 2, 3, 4, 5 }, {}, { 100.0f, 244.0f } },     // bar 2 starts left of the view
+        { 0.0, 8.0, 120.0, { 0, 1, 2, 3, 4 }, {}, { 112.0f, 240.0f } }, // the bar line at the view's end is numbered too
+        { 0.0, 100.0, 120.0, { 0, 2, 4, 6 }, { 1, 3, 5 }, {} },         // 22.8 units a bar: every second
+        { 0.0, 100.0, 60.0, { 0, 1, 2 }, {}, {} },                      // 45.6 units a bar: every one
+        { 0.0, 200.0, 120.0, { 0, 4 }, { 1, 2, 3, 5 }, {} },            // 11.4 units a bar: every fourth
+        { 3.0, 8.0, 120.0, { 2, 3, 4, 5 }, {}, { 100.0f, 244.0f } },    // bar 2 starts left of the view
     };
     for (const auto& k : cases)
     {
@@ -228,11 +237,11 @@ TEST (CanvasPainting, WaveformTakesTheThemeUpToTheSweepAndGreyBeyond)
     const juce::Colour grey (0x4da0a5b2);
 
     const WaveformCase cases[] = {
-        { -1.0, false, 0.0f, 0, {}, { 100, 300, 700, 1230 } },     // not decoded: all grey
+        { -1.0, false, 0.0f, 0, {}, { 100, 300, 700, 1230 } },           // not decoded: all grey
         { 1.5, false, 0.35f, 0, { 100, 300, 420 }, { 520, 700, 1230 } }, // sweep at 499
-        { 2.4, false, 0.65f, 1, { 300, 700 }, { 860, 1100 } },     // sweep at 841
-        { 4.0, true, 1.0f, 2, { 100, 700, 1230 }, {} },            // revealed: all coloured
-        { 10.0, true, 0.0f, 0, { 300, 1100 }, {} },                // reveal skipped
+        { 2.4, false, 0.65f, 1, { 300, 700 }, { 860, 1100 } },           // sweep at 841
+        { 4.0, true, 1.0f, 2, { 100, 700, 1230 }, {} },                  // revealed: all coloured
+        { 10.0, true, 0.0f, 0, { 300, 1100 }, {} },                      // reveal skipped
     };
 
     for (const auto& k : cases)
@@ -247,8 +256,7 @@ TEST (CanvasPainting, WaveformTakesTheThemeUpToTheSweepAndGreyBeyond)
             const auto base = rig.render (scale);
             setPeaks (rig.proc(), std::vector<float> (1200, 0.5f));
             const auto image = rig.render (scale);
-            const auto check = [&] (float x, juce::Colour colour, juce::Colour other, const char* what)
-            {
+            const auto check = [&] (float x, juce::Colour colour, juce::Colour other, const char* what) {
                 for (float y : { 197.3f, 240.3f })
                 {
                     const juce::Point<float> p (x + 0.3f, y);
@@ -297,8 +305,7 @@ TEST (CanvasPainting, WaveformColumnsFollowThePeaksOfTheirTimes)
 
     const auto image = rig.render (1.0f);
     EXPECT_EQ (c.waveformPeaks.get(), rig.proc().waveform.get()); // the paint's own copy
-    const auto columnTop = [&] (float x)
-    {
+    const auto columnTop = [&] (float x) {
         for (float y = 162.0f; y < 222.0f; y += 0.5f)
             if (mgtest::chroma (at (image, { x + 0.3f, y }, 1.0f)) > 30)
                 return y;

@@ -52,7 +52,9 @@ TEST (ChordNaming, NoteSetsToNames)
         { "velocity decides",
           { note (60, 0.0, 2.0, 0.2f), note (64, 0.0, 2.0, 0.2f), note (67, 0.0, 2.0, 0.2f),
             note (52, 0.0, 2.0, 1.0f), note (71, 0.0, 2.0, 1.0f) },
-          0.0, 2.0, "Em" },
+          0.0,
+          2.0,
+          "Em" },
         // Weights 1.5 / 3 / 3.75 on Ab, A, Bb: Bb major scores exactly 30 % of the total...
         { "best exactly 30 %", { note (68, 0.0, 1.5, 1.0f), note (69, 0.0, 3.0, 1.0f), note (70, 0.0, 3.75, 1.0f) }, 0.0, 4.0, "B♭" },
         // ... and a little less Bb falls below it.
@@ -88,8 +90,7 @@ struct WindowCase
 
 TEST (ChordChips, WindowsFollowTheBarWidth)
 {
-    auto every = [] (int from, int to, int step)
-    {
+    auto every = [] (int from, int to, int step) {
         std::vector<int> bars;
         for (int b = from; b <= to; b += step)
             bars.push_back (b);
@@ -130,17 +131,22 @@ TEST (ChordChips, EachChipNamesTheNotesOfItsWholeGroup)
 {
     // C major in bars 0 and 1, A minor in bar 2, nothing in bar 3, F major in bar 5 only.
     const std::vector<mg::Note> list = {
-        note (60, 0.0, 4.0), note (64, 0.0, 4.0), note (67, 0.0, 4.0),
-        note (57, 4.0, 6.0), note (60, 4.0, 6.0), note (64, 4.0, 6.0),
-        note (53, 10.0, 12.0), note (57, 10.0, 12.0), note (60, 10.0, 12.0),
+        note (60, 0.0, 4.0),
+        note (64, 0.0, 4.0),
+        note (67, 0.0, 4.0),
+        note (57, 4.0, 6.0),
+        note (60, 4.0, 6.0),
+        note (64, 4.0, 6.0),
+        note (53, 10.0, 12.0),
+        note (57, 10.0, 12.0),
+        note (60, 10.0, 12.0),
     };
     struct Expected
     {
         int firstBar;
         const char* label;
     };
-    auto labels = [&] (double viewLength)
-    {
+    auto labels = [&] (double viewLength) {
         std::vector<std::pair<int, juce::String>> out;
         for (const auto& chip : mgui::chordChips (list, 0.0, viewLength, 120.0))
             out.emplace_back (chip.firstBar, chip.label);
@@ -243,8 +249,7 @@ int brightestIn (const juce::Image& image, juce::Rectangle<float> design, float 
 juce::Colour brightestColourIn (const juce::Image& image, juce::Rectangle<float> design, float scale)
 {
     juce::Colour best;
-    forPixels (image, design, scale, [&] (int, int, juce::Colour c)
-    {
+    forPixels (image, design, scale, [&] (int, int, juce::Colour c) {
         if (brightness (c) > brightness (best))
             best = c;
     });
@@ -255,8 +260,7 @@ juce::Colour brightestColourIn (const juce::Image& image, juce::Rectangle<float>
 juce::Range<float> inkColumns (const juce::Image& image, juce::Rectangle<float> design, float scale, int threshold)
 {
     int lo = std::numeric_limits<int>::max(), hi = -1;
-    forPixels (image, design, scale, [&] (int x, int, juce::Colour c)
-    {
+    forPixels (image, design, scale, [&] (int x, int, juce::Colour c) {
         if (brightness (c) >= threshold)
         {
             lo = juce::jmin (lo, x);
@@ -280,10 +284,18 @@ juce::Rectangle<float> chipMiddle (int bar) { return { chipX (bar) + 4.0f, 308.0
 std::vector<mg::Note> stripNotes()
 {
     std::vector<mg::Note> list = {
-        note (60, 0.0, 2.0), note (64, 0.0, 2.0), note (67, 0.0, 2.0),
-        note (57, 4.0, 6.0), note (60, 4.0, 6.0), note (64, 4.0, 6.0),
-        note (63, 6.0, 8.0), note (67, 6.0, 8.0), note (70, 6.0, 8.0),
-        note (64, 8.0, 10.0), note (68, 8.0, 10.0), note (71, 8.0, 10.0),
+        note (60, 0.0, 2.0),
+        note (64, 0.0, 2.0),
+        note (67, 0.0, 2.0),
+        note (57, 4.0, 6.0),
+        note (60, 4.0, 6.0),
+        note (64, 4.0, 6.0),
+        note (63, 6.0, 8.0),
+        note (67, 6.0, 8.0),
+        note (70, 6.0, 8.0),
+        note (64, 8.0, 10.0),
+        note (68, 8.0, 10.0),
+        note (71, 8.0, 10.0),
     };
     for (int p = 60; p < 72; ++p)
         list.push_back (note (p, 10.0, 12.0));

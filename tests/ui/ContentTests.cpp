@@ -149,7 +149,15 @@ struct ThemeCase
 TEST (Content, TheThemeIndexIsReadWithinItsRange)
 {
     const ThemeCase cases[] = {
-        { {}, 0 }, { 0, 0 }, { 1, 1 }, { 2, 2 }, { -3, 0 }, { 7, 2 }, { 2.7, 2 }, { "ORO", 0 }, { "1", 1 },
+        { {}, 0 },
+        { 0, 0 },
+        { 1, 1 },
+        { 2, 2 },
+        { -3, 0 },
+        { 7, 2 },
+        { 2.7, 2 },
+        { "ORO", 0 },
+        { "1", 1 },
     };
     mgtest::EditorRig rig (1.0f);
     for (const auto& k : cases)
@@ -197,11 +205,11 @@ TEST (Content, ThemeColoursBlendTheirTwoEndsAndScaleTheAlpha)
     const ColourCase cases[] = {
         { 0, 0.0f, 1.0f, 0xffff3b5c },
         { 0, 1.0f, 1.0f, 0xff8a5cff },
-        { 0, 2.0f, 1.0f, 0xff8a5cff },  // t clamped
+        { 0, 2.0f, 1.0f, 0xff8a5cff }, // t clamped
         { 0, -1.0f, 1.0f, 0xffff3b5c },
         { 0, 0.0f, 0.5f, 0x80ff3b5c },
         { 0, 0.0f, 0.0f, 0x00ff3b5c },
-        { 0, 0.0f, 3.0f, 0xffff3b5c },  // alpha at most 255
+        { 0, 0.0f, 3.0f, 0xffff3b5c }, // alpha at most 255
         { 1, 0.0f, 1.0f, 0xffffd36a },
         { 1, 1.0f, 0.25f, 0x40ff7a3d },
         { 2, 0.0f, 1.0f, 0xfff4f6ff },

@@ -416,8 +416,7 @@ TEST (ControlsPainting, TheMidiCardIsDimUntilThereAreNotes)
 
     // Enabled, the dashes brighten under the mouse.
     content.revealDone = true;
-    const auto sumOfEdge = [&] (const PaintProbe& probe)
-    {
+    const auto sumOfEdge = [&] (const PaintProbe& probe) {
         float sum = 0.0f;
         probe.count (topEdge, [&] (juce::Colour c) { sum += brightness (c); return true; });
         return sum;
@@ -457,8 +456,7 @@ TEST (SpriteCache, APictureLooksAsDrawnDirectly)
         const auto direct = paintedAt (scale, [] (juce::Graphics& g) { paintBlob (g, juce::Colours::orange); });
         for (int round = 0; round < 2; ++round) // painted into the cache, then drawn from it
         {
-            const auto cached = paintedAt (scale, [&] (juce::Graphics& g)
-                                           { cache.draw (g, 1, "orange", { 10.0f, 12.0f, 43.0f, 25.0f }, [] (juce::Graphics& sg) { paintBlob (sg, juce::Colours::orange); }); });
+            const auto cached = paintedAt (scale, [&] (juce::Graphics& g) { cache.draw (g, 1, "orange", { 10.0f, 12.0f, 43.0f, 25.0f }, [] (juce::Graphics& sg) { paintBlob (sg, juce::Colours::orange); }); });
             int worst = 0;
             for (int y = 0; y < direct.getHeight(); ++y)
                 for (int x = 0; x < direct.getWidth(); ++x)
@@ -472,8 +470,7 @@ TEST (SpriteCache, PicturesArePaintedAgainOnlyWhenTheirKeyOrTheScaleChanges)
 {
     mgui::SpriteCache cache;
     int painted = 0;
-    const auto drawWith = [&] (float scale, int slot, const juce::String& key)
-    {
+    const auto drawWith = [&] (float scale, int slot, const juce::String& key) {
         paintedAt (scale, [&] (juce::Graphics& g) { cache.draw (g, slot, key, { 0.0f, 0.0f, 20.0f, 20.0f }, [&] (juce::Graphics&) { ++painted; }); });
     };
     drawWith (1.0f, 1, "a");
@@ -508,7 +505,7 @@ TEST (SpriteCache, AHeldPictureIsStretchedToItsPlace)
     cache.setHeld (true);
     const auto held = paintedAt (1.5f, [&] (juce::Graphics& g) { cache.draw (g, 1, "k", { 18.0f, 8.0f, 24.0f, 24.0f }, paint); });
     EXPECT_EQ (cache.paintsMade(), 1);
-    EXPECT_TRUE (mgtest::near (held.getPixelAt (45, 30), juce::Colours::orange, 12)); // the square's middle, (30, 20)
+    EXPECT_TRUE (mgtest::near (held.getPixelAt (45, 30), juce::Colours::orange, 12));     // the square's middle, (30, 20)
     EXPECT_TRUE (mgtest::near (held.getPixelAt (25, 30), juce::Colour (0xff202020), 12)); // left of it
     EXPECT_TRUE (mgtest::near (held.getPixelAt (65, 30), juce::Colour (0xff202020), 12)); // right of it
 }

@@ -97,8 +97,16 @@ public:
     }
     void dragTo (juce::Point<float> p, juce::ModifierKeys mods = {}, bool right = false) { send (p, withButton (mods, right), 10); }
     void release (juce::Point<float> p, juce::ModifierKeys mods = {}) { send (p, mods.withoutMouseButtons(), 10); }
-    void click (juce::Point<float> p, juce::ModifierKeys mods = {}) { press (p, mods); release (p, mods); }
-    void rightClick (juce::Point<float> p, juce::ModifierKeys mods = {}) { press (p, mods, true); release (p, mods); }
+    void click (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        press (p, mods);
+        release (p, mods);
+    }
+    void rightClick (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        press (p, mods, true);
+        release (p, mods);
+    }
     void doubleClick (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
         click (p, mods);

@@ -68,8 +68,8 @@ TEST_F (EditorWindow, OpensAtTheSavedScaleWithItsContentScaled)
 
 struct OpeningCase
 {
-    juce::var saved;        // uiState "scale"; void: absent
-    const char* sizeText;   // "size.txt"; nullptr: absent
+    juce::var saved;      // uiState "scale"; void: absent
+    const char* sizeText; // "size.txt"; nullptr: absent
     int width, height;
 };
 
@@ -77,10 +77,10 @@ TEST_F (EditorWindow, TheOpeningScaleComesFromTheStateThenTheSizeFileThenTheDefa
 {
     const OpeningCase cases[] = {
         { {}, nullptr, 1280, 800 },
-        { 0.25, "1.150", 1840, 1150 },  // below 0.3: the file decides
-        { 2.0, "1.150", 2400, 1500 },   // clamped
+        { 0.25, "1.150", 1840, 1150 }, // below 0.3: the file decides
+        { 2.0, "1.150", 2400, 1500 },  // clamped
         { 0.4, nullptr, 960, 600 },
-        { 1.25, "0.700", 2000, 1250 },  // the state wins over the file
+        { 1.25, "0.700", 2000, 1250 }, // the state wins over the file
         { {}, "not a number", 1280, 800 },
         { {}, "1.2", 1920, 1200 },
         { {}, "0.29", 1280, 800 },
@@ -237,7 +237,7 @@ TEST_F (EditorWindow, TheLastResizeOfAnyEditorWinsForEditorsOpenedLater)
     auto second = open ({});
     first->ed().setBoundsConstrained ({ 0, 0, 1440, 900 });
     second->ed().setBoundsConstrained ({ 0, 0, 1760, 1100 });
-    first->closeEditor();  // resized first, closed first
+    first->closeEditor(); // resized first, closed first
     second->closeEditor();
     auto third = open ({});
     EXPECT_EQ (third->ed().getWidth(), 1760);
@@ -285,8 +285,7 @@ TEST_F (EditorWindow, TheViewClosesAndReopensWhileTheProcessorAnalysesAndPlays)
     // a 512-sample block lasts 10.7 ms at 48 kHz).
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         while (! stop.load())
@@ -340,11 +339,11 @@ struct GpuCase
 TEST_F (EditorWindow, GpuTxtIsReadAsItsPlatformAsks)
 {
     const GpuCase cases[] = {
-       #if JUCE_LINUX
-        { nullptr, false },     // the file must ask for it
-       #else
+#if JUCE_LINUX
+        { nullptr, false }, // the file must ask for it
+#else
         { nullptr, true },
-       #endif
+#endif
         { "1", true },
         { "0", false },
         { " 0 ", false },
@@ -366,11 +365,11 @@ TEST_F (EditorWindow, GpuTxtIsReadAsItsPlatformAsks)
     // A folder in the file's place cannot be read as the file.
     clear();
     ASSERT_TRUE (settingsFile ("gpu.txt").createDirectory());
-   #if JUCE_LINUX
+#if JUCE_LINUX
     EXPECT_FALSE (mgui::readGpuSetting());
-   #else
+#else
     EXPECT_TRUE (mgui::readGpuSetting());
-   #endif
+#endif
 }
 
 TEST_F (EditorWindow, WriteGpuSettingWritesOneDigit)

@@ -43,8 +43,7 @@ inline bool pressModalButton (const juce::String& caption)
 {
     if (modalCount() == 0)
         return false;
-    std::function<juce::Button* (juce::Component*)> find = [&] (juce::Component* c) -> juce::Button*
-    {
+    std::function<juce::Button*(juce::Component*)> find = [&] (juce::Component* c) -> juce::Button* {
         if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == caption)
             return b;
         for (auto* child : c->getChildren())
@@ -127,7 +126,7 @@ public:
         {
             const auto script = bin.getChildFile ("xdg-open");
             script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.getFullPathName()
-                                    + "'; done\nprintf -- '--\\n' >> '" + log.getFullPathName() + "'\n",
+                                        + "'; done\nprintf -- '--\\n' >> '" + log.getFullPathName() + "'\n",
                                     false, false, "\n");
             script.setExecutePermission (true);
         }

@@ -70,9 +70,19 @@ TEST (Files, SampleExtensionsIgnoreLetterCaseAndNeedADot)
         bool accepted;
     };
     const Case cases[] = {
-        { "/a/b.wav", true }, { "/a/b.WAV", true }, { "/a/b.Mp3", true }, { "/a/b.aif", true },
-        { "/a/b.aiff", true }, { "/a/b.flac", true }, { "/a/b.ogg", true }, { "relative.wav", true },
-        { "/a/b.txt", false }, { "/a/wav", false }, { "/a/b.wav.txt", false }, { "/a/b.mid", false }, { "", false },
+        { "/a/b.wav", true },
+        { "/a/b.WAV", true },
+        { "/a/b.Mp3", true },
+        { "/a/b.aif", true },
+        { "/a/b.aiff", true },
+        { "/a/b.flac", true },
+        { "/a/b.ogg", true },
+        { "relative.wav", true },
+        { "/a/b.txt", false },
+        { "/a/wav", false },
+        { "/a/b.wav.txt", false },
+        { "/a/b.mid", false },
+        { "", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (mgui::isSampleFile (c.path), c.accepted) << c.path;

@@ -33,10 +33,21 @@ TEST (Header, KeyNamesInSolfegeWithTheirMode)
         const char* expected;
     };
     const Case cases[] = {
-        { 0, false, "Do mayor" },  { 1, true, "Do# menor" }, { 2, false, "Re mayor" },  { 3, true, "Mi♭ menor" },
-        { 4, false, "Mi mayor" },  { 5, true, "Fa menor" },  { 6, false, "Fa# mayor" }, { 7, true, "Sol menor" },
-        { 8, false, "La♭ mayor" }, { 9, true, "La menor" },  { 10, false, "Si♭ mayor" }, { 11, true, "Si menor" },
-        { 12, false, "Do mayor" }, { -3, true, "La menor" }, { 23, false, "Si mayor" },
+        { 0, false, "Do mayor" },
+        { 1, true, "Do# menor" },
+        { 2, false, "Re mayor" },
+        { 3, true, "Mi♭ menor" },
+        { 4, false, "Mi mayor" },
+        { 5, true, "Fa menor" },
+        { 6, false, "Fa# mayor" },
+        { 7, true, "Sol menor" },
+        { 8, false, "La♭ mayor" },
+        { 9, true, "La menor" },
+        { 10, false, "Si♭ mayor" },
+        { 11, true, "Si menor" },
+        { 12, false, "Do mayor" },
+        { -3, true, "La menor" },
+        { 23, false, "Si mayor" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (mgui::keyName (c.root, c.minor), utf8 (c.expected)) << c.root;
@@ -97,7 +108,8 @@ TEST (Header, TheSampleNameEndsInAnEllipsisOnlyWhenCut)
     EXPECT_FALSE (kept.endsWithChar (' '));
     EXPECT_LE (mgui::lineWidth (kept, font), 255.0f);
     // Two more characters of the name would not have fitted (or were a trailing space).
-    const auto cut = mgui::cutToWidth (longName, [&] (const juce::String& t) { return mgui::lineWidth (t, font); }, 255.0f);
+    const auto cut = mgui::cutToWidth (
+        longName, [&] (const juce::String& t) { return mgui::lineWidth (t, font); }, 255.0f);
     EXPECT_GT (mgui::lineWidth (longName.substring (0, cut.length() + 2), font), 255.0f);
     EXPECT_EQ (kept, cut.trimEnd());
 }
@@ -175,8 +187,7 @@ TEST (Header, ALongNameStopsWithinItsWidthAndTheShortOneDoesNot)
 {
     mgtest::EditorRig rig;
     mgtest::TempFolder folder;
-    const auto write = [&] (const juce::String& name)
-    {
+    const auto write = [&] (const juce::String& name) {
         const auto file = folder.file (name);
         EXPECT_TRUE (mgtest::writeWav (file, mgtest::toneBuffer (1, 22050, 44100, 440.0), 44100));
         EXPECT_TRUE (rig.proc().loadAudioFile (file).isEmpty());

@@ -13,12 +13,12 @@ struct HitCase
 TEST (Layout, ControlAtFollowsTheEdgesAndTheOrder)
 {
     const HitCase cases[] = {
-        { 1350.0f, 416.0f, -1 },    // 46 below knob 0's centre: outside
+        { 1350.0f, 416.0f, -1 }, // 46 below knob 0's centre: outside
         { 1350.0f, 415.9f, 30 },
         { 1490.0f, 515.0f, 33 },
-        { 1112.0f, 36.0f, 1 },      // left and top edges inside
-        { 1188.0f, 36.0f, -1 },     // right edge outside
-        { 1240.0f, 500.0f, -1 },    // the roll ends at x 1240
+        { 1112.0f, 36.0f, 1 },   // left and top edges inside
+        { 1188.0f, 36.0f, -1 },  // right edge outside
+        { 1240.0f, 500.0f, -1 }, // the roll ends at x 1240
         { 1239.9f, 500.0f, 42 },
         { 1290.0f + 67.0f * 3, 172.0f, 7 },
         { 868.0f, 900.0f, 20 },

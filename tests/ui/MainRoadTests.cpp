@@ -179,8 +179,7 @@ void walkTheMainRoad (float scale)
     EXPECT_TRUE (sameNotes (c.notes, *publishedList (p)));
     int found = 0;
     for (const auto& w : written)
-        found += std::any_of (c.notes.begin(), c.notes.end(), [&] (const mg::Note& n)
-                              { return n.pitch == w.pitch && std::abs (n.start - w.start) < 0.07; }) ? 1 : 0;
+        found += std::any_of (c.notes.begin(), c.notes.end(), [&] (const mg::Note& n) { return n.pitch == w.pitch && std::abs (n.start - w.start) < 0.07; }) ? 1 : 0;
     EXPECT_GE (found, (int) written.size() * 9 / 10);
     {
         // A note's box is lit in the roll; the same row half a second after it ends is not.
@@ -191,8 +190,7 @@ void walkTheMainRoad (float scale)
         mg::Note later = first;
         later.start = first.end + 0.5;
         later.end = later.start + 0.05;
-        const bool rowFree = std::none_of (c.notes.begin(), c.notes.end(), [&] (const mg::Note& n)
-                                           { return n.pitch == first.pitch && n.end > later.start - 0.1 && n.start < later.end + 0.1; });
+        const bool rowFree = std::none_of (c.notes.begin(), c.notes.end(), [&] (const mg::Note& n) { return n.pitch == first.pitch && n.end > later.start - 0.1 && n.start < later.end + 0.1; });
         if (rowFree)
         {
             const auto free = c.noteBounds (later);
@@ -278,8 +276,7 @@ void walkTheMainRoad (float scale)
     const auto* readNotes = track["notes"].getArray();
     ASSERT_NE (readNotes, nullptr);
     auto expected = c.notes;
-    std::stable_sort (expected.begin(), expected.end(), [] (const mg::Note& a, const mg::Note& b)
-                      { return a.start != b.start ? a.start < b.start : a.pitch < b.pitch; });
+    std::stable_sort (expected.begin(), expected.end(), [] (const mg::Note& a, const mg::Note& b) { return a.start != b.start ? a.start < b.start : a.pitch < b.pitch; });
     ASSERT_EQ (readNotes->size(), (int) expected.size());
     const double ticksPerSecond = bpm * 960.0 / 60.0;
     for (int i = 0; i < readNotes->size(); ++i)

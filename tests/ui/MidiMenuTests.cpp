@@ -96,8 +96,7 @@ TEST (MidiMenu, TheSavedFileAlwaysEndsInMid)
         const char* chosen;
         const char* written;
     };
-    const Case cases[] = { { "tema", "tema.mid" }, { "tema.txt", "tema.mid" }, { "TEMA.MID", "TEMA.MID" },
-                           { "tema.mid", "tema.mid" }, { "tema.final", "tema.mid" } };
+    const Case cases[] = { { "tema", "tema.mid" }, { "tema.txt", "tema.mid" }, { "TEMA.MID", "TEMA.MID" }, { "tema.mid", "tema.mid" }, { "tema.final", "tema.mid" } };
     mgtest::TempFolder place;
     DecodedRig d;
     const auto exported = d.rig.proc().exportMidiFile (d.content().notes);

@@ -43,8 +43,16 @@ struct GestureCounter : juce::AudioProcessorListener
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; ++open; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; --open; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        ++begins;
+        ++open;
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        ++ends;
+        --open;
+    }
 
     juce::AudioProcessor& processor;
     int begins = 0;
@@ -66,7 +74,7 @@ TEST (PointerRules, KnobDragSweepsTheRangeIn200UnitsOr833WithShiftAndClamps)
 TEST (PointerRules, TempoDragIsFourUnitsPerBpmRoundedAndClamped)
 {
     EXPECT_EQ (mgui::tempoDragBpm (120.0f, 8.0f), 122.0);
-    EXPECT_EQ (mgui::tempoDragBpm (120.0f, 2.0f), 121.0);  // 120.5 rounds away from zero
+    EXPECT_EQ (mgui::tempoDragBpm (120.0f, 2.0f), 121.0); // 120.5 rounds away from zero
     EXPECT_EQ (mgui::tempoDragBpm (120.0f, 1.9f), 120.0);
     EXPECT_EQ (mgui::tempoDragBpm (120.0f, -8.0f), 118.0);
     EXPECT_EQ (mgui::tempoDragBpm (120.0f, 1000.0f), 240.0);
@@ -84,13 +92,13 @@ TEST (PointerRules, KnobWheelNotchesReachTheNextLegalValueOfEveryParameter)
         float expected;
     };
     const Case cases[] = {
-        { 0.2f, x11Notch, false, 101, 0.2f + x11Notch * 0.06f },  // 0..100 in 1: moves 1.17 %
+        { 0.2f, x11Notch, false, 101, 0.2f + x11Notch * 0.06f }, // 0..100 in 1: moves 1.17 %
         { 0.2f, -x11Notch, false, 101, 0.2f - x11Notch * 0.06f },
-        { 1.0f / 3.0f, x11Notch, false, 4, 2.0f / 3.0f },          // four choices: one choice on
+        { 1.0f / 3.0f, x11Notch, false, 4, 2.0f / 3.0f }, // four choices: one choice on
         { 1.0f / 3.0f, -x11Notch, false, 4, 0.0f },
-        { 0.5f, x11Notch, false, 49, 0.5f + x11Notch * 0.06f },   // over half a step of 1/48: the parameter snaps it on
-        { 0.5f, x11Notch, false, 25, 0.5f + 1.0f / 24.0f },        // under half a step of 1/24
-        { 1.0f / 3.0f, 0.01f, true, 4, 1.0f / 3.0f + 0.0006f },    // a trackpad moves by its delta only
+        { 0.5f, x11Notch, false, 49, 0.5f + x11Notch * 0.06f }, // over half a step of 1/48: the parameter snaps it on
+        { 0.5f, x11Notch, false, 25, 0.5f + 1.0f / 24.0f },     // under half a step of 1/24
+        { 1.0f / 3.0f, 0.01f, true, 4, 1.0f / 3.0f + 0.0006f }, // a trackpad moves by its delta only
         { 0.99f, x11Notch, false, 101, 1.0f },
         { 0.0f, -x11Notch, false, 4, 0.0f },
         { 0.5f, 0.0f, false, 4, 0.5f },
@@ -172,10 +180,8 @@ TEST (PointerInput, EveryControlDoesItsClickAction)
     };
     const auto modeIs = [] (int m) { return [m] (EditorRig& r) { return juce::roundToInt (r.proc().parameters.getRawParameterValue ("mode")->load()) == m; }; };
     const auto listenIs = [] (int m) { return [m] (EditorRig& r) { return r.proc().listenMode.load() == m; }; };
-    const auto themeIs = [] (int t)
-    {
-        return [t] (EditorRig& r)
-        {
+    const auto themeIs = [] (int t) {
+        return [t] (EditorRig& r) {
             return r.content().getTheme() == t
                    && mg::getSettingsFolder().getChildFile ("tema.txt").loadFileAsString() == juce::String (t);
         };

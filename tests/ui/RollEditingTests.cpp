@@ -205,7 +205,7 @@ TEST (RollEditing, MovesSnapToSixteenthsAt120BpmAndAltMovesFreely)
         { 0.3, alt, 2.3 },
         { -0.3, {}, 1.75 },
         { 0.07, {}, 2.125 },
-        { -2.5, {}, 0.0 },     // not before 0, same length
+        { -2.5, {}, 0.0 }, // not before 0, same length
     };
     for (float scale : mgtest::uiTestScales)
     {
@@ -659,8 +659,7 @@ TEST (RollEditing, ContextMenuItemsFollowTheSelectionAndTheHistory)
     const auto tip = utf8 ("Tip: doble clic en vacío = nota nueva · doble clic en nota = borrar");
     const auto back = utf8 ("Volver al análisis (quitar mis cambios)");
 
-    const auto check = [&] (const juce::String& deleteText, bool del, bool undo, bool redo, bool edits)
-    {
+    const auto check = [&] (const juce::String& deleteText, bool del, bool undo, bool redo, bool edits) {
         const auto items = itemsOf (roll.content().buildRollMenu());
         ASSERT_EQ (items.size(), 8u);
         const MenuItem expected[] = {

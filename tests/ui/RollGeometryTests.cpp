@@ -49,10 +49,10 @@ TEST (RollGeometry, HitTestTakesOneUnitAroundTheBoxLeftAndTopInside)
         int expected;
     };
     const Case cases[] = {
-        { box.getX() - 1.0f, cy, 0 },            // grown left edge is inside
+        { box.getX() - 1.0f, cy, 0 }, // grown left edge is inside
         { box.getX() - 1.01f, cy, -1 },
         { box.getRight() + 0.99f, cy, 0 },
-        { box.getRight() + 1.0f, cy, -1 },        // grown right edge is outside
+        { box.getRight() + 1.0f, cy, -1 }, // grown right edge is outside
         { cx, box.getY() - 1.0f, 0 },
         { cx, box.getY() - 1.01f, -1 },
         { cx, box.getBottom() + 0.99f, 0 },
@@ -80,10 +80,16 @@ TEST (RollGeometry, StretchZoneIsSevenUnitsOrTheLastThirdOfANarrowBox)
         bool stretch;
     };
     const Case cases[] = {
-        { 100.0f, 7.0f, false }, { 100.0f, 6.9f, true }, { 100.0f, 0.1f, true },
-        { 21.0f, 7.0f, false },  { 21.0f, 6.9f, true },
-        { 12.0f, 4.1f, false },  { 12.0f, 3.9f, true },
-        { 4.0f, 2.0f, false },   { 4.0f, 1.4f, false }, { 4.0f, 1.3f, true },
+        { 100.0f, 7.0f, false },
+        { 100.0f, 6.9f, true },
+        { 100.0f, 0.1f, true },
+        { 21.0f, 7.0f, false },
+        { 21.0f, 6.9f, true },
+        { 12.0f, 4.1f, false },
+        { 12.0f, 3.9f, true },
+        { 4.0f, 2.0f, false },
+        { 4.0f, 1.4f, false },
+        { 4.0f, 1.3f, true },
     };
     for (const auto& c : cases)
     {
@@ -104,9 +110,14 @@ TEST (RollGeometry, TimeOffsetsSnapToSixteenthsAt120BpmUnlessFree)
         double expected;
     };
     const Case cases[] = {
-        { 0.3, false, 0.25 },   { 0.3, true, 0.3 },     { -0.3, false, -0.25 },
-        { 0.0625, false, 0.125 }, { -0.0625, false, -0.125 }, // halves away from zero
-        { 0.06, false, 0.0 },   { 1.0, false, 1.0 },    { -0.2, true, -0.2 },
+        { 0.3, false, 0.25 },
+        { 0.3, true, 0.3 },
+        { -0.3, false, -0.25 },
+        { 0.0625, false, 0.125 },
+        { -0.0625, false, -0.125 }, // halves away from zero
+        { 0.06, false, 0.0 },
+        { 1.0, false, 1.0 },
+        { -0.2, true, -0.2 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (mgui::dragTimeOffset (view8s, (float) c.seconds * unitsPerSecond, g, c.free), c.expected, 1e-6)
@@ -133,11 +144,11 @@ TEST (RollGeometry, MovesKeepLengthStartAtZeroAndClampPitchOnlyWhenItChanges)
     };
     const Case cases[] = {
         { note (60, 1.0, 1.5), 0.25, 0, 60, 1.25, 1.75 },
-        { note (60, 1.0, 1.5), -2.0, 0, 60, 0.0, 0.5 },    // past 0: starts at 0, same length
-        { note (106, 1.0, 1.5), 0.0, 5, 108, 1.0, 1.5 },   // above the keys
-        { note (23, 1.0, 1.5), 0.0, -5, 21, 1.0, 1.5 },    // below the keys
-        { note (112, 1.0, 1.5), 0.5, 0, 112, 1.5, 2.0 },   // a horizontal move keeps a pitch outside the keys
-        { note (112, 1.0, 1.5), 0.0, -1, 108, 1.0, 1.5 },  // a vertical one brings it in
+        { note (60, 1.0, 1.5), -2.0, 0, 60, 0.0, 0.5 },   // past 0: starts at 0, same length
+        { note (106, 1.0, 1.5), 0.0, 5, 108, 1.0, 1.5 },  // above the keys
+        { note (23, 1.0, 1.5), 0.0, -5, 21, 1.0, 1.5 },   // below the keys
+        { note (112, 1.0, 1.5), 0.5, 0, 112, 1.5, 2.0 },  // a horizontal move keeps a pitch outside the keys
+        { note (112, 1.0, 1.5), 0.0, -1, 108, 1.0, 1.5 }, // a vertical one brings it in
         { note (15, 1.0, 1.5), 0.0, 1, 21, 1.0, 1.5 },
     };
     for (const auto& c : cases)
@@ -195,10 +206,10 @@ TEST (RollGeometry, RubberBandSelectsOverlappedBoxesAndNothingWithoutArea)
     };
     const Case cases[] = {
         { b0.getCentre(), b1.getCentre(), { 0, 1 } },
-        { b1.getCentre(), b0.getCentre(), { 0, 1 } },                          // corners either way round
+        { b1.getCentre(), b0.getCentre(), { 0, 1 } },                               // corners either way round
         { { b0.getX(), b0.getCentreY() }, { b1.getRight(), b0.getCentreY() }, {} }, // no height
-        { { b0.getCentreX(), 360.0f }, { b0.getCentreX(), 720.0f }, {} },        // no width
-        { { b0.getRight(), 360.0f }, { b1.getX(), 720.0f }, {} },                // only touching edges
+        { { b0.getCentreX(), 360.0f }, { b0.getCentreX(), 720.0f }, {} },           // no width
+        { { b0.getRight(), 360.0f }, { b1.getX(), 720.0f }, {} },                   // only touching edges
         { { 100.0f, 352.0f }, { 1240.0f, 730.0f }, { 0, 1, 2 } },
     };
     for (const auto& c : cases)
@@ -217,11 +228,11 @@ TEST (RollGeometry, DoubleClickNoteSitsOnTheGridLineAtOrLeftInTheRowUnderThePoin
         double start;
     };
     const Case cases[] = {
-        { view8s, 1.3f, 729.0f, 40, 1.25 },   // bottom row
-        { view8s, 1.25f, 725.0f, 40, 1.25 },  // on a grid line
-        { view8s, 0.05f, 354.0f, 81, 0.0 },   // top row
+        { view8s, 1.3f, 729.0f, 40, 1.25 },  // bottom row
+        { view8s, 1.25f, 725.0f, 40, 1.25 }, // on a grid line
+        { view8s, 0.05f, 354.0f, 81, 0.0 },  // top row
         { view8s, 2.99f, 713.0f, 41, 2.875 },
-        { { 0.0, 8.0, 10, 30 }, 1.0f, 729.0f, 21, 1.0 },   // clamped up to the keys
+        { { 0.0, 8.0, 10, 30 }, 1.0f, 729.0f, 21, 1.0 },    // clamped up to the keys
         { { 0.0, 8.0, 100, 130 }, 1.0f, 353.0f, 108, 1.0 }, // and down
     };
     for (const auto& c : cases)

@@ -22,8 +22,12 @@ TEST (RollPaintingMath, TimeAxisMapsTheViewOntoTheRollWidth)
         double t, start, length;
         float x;
     } cases[] = {
-        { 0.0, 0.0, 12.0, 100.0f }, { 12.0, 0.0, 12.0, 1240.0f }, { 6.0, 0.0, 12.0, 670.0f },
-        { 3.0, 3.0, 8.0, 100.0f },  { 1.0, 3.0, 8.0, -185.0f },   { 4.0, 0.0, 11.4, 500.0f },
+        { 0.0, 0.0, 12.0, 100.0f },
+        { 12.0, 0.0, 12.0, 1240.0f },
+        { 6.0, 0.0, 12.0, 670.0f },
+        { 3.0, 3.0, 8.0, 100.0f },
+        { 1.0, 3.0, 8.0, -185.0f },
+        { 4.0, 0.0, 11.4, 500.0f },
         // The fraction is rounded to float before it is scaled.
         { 1.0 / 3.0, 0.0, 1.0, 100.0f + 1140.0f * (float) (1.0 / 3.0) },
     };
@@ -44,9 +48,14 @@ TEST (RollPaintingMath, SweepSentinelsAndPosition)
         bool done;
         float progress, x;
     } cases[] = {
-        { -1.0, false, 0.0f, -1e9f }, { -1.0, false, 0.7f, -1e9f }, { -1.0, true, 0.0f, 1e9f },
-        { 2.0, true, 0.5f, 1e9f },    { 10.0, true, 0.0f, 1e9f },   { 0.2, false, 0.0f, 100.0f },
-        { 1.5, false, 0.35f, 499.0f }, { 3.5, false, 1.0f, 1240.0f },
+        { -1.0, false, 0.0f, -1e9f },
+        { -1.0, false, 0.7f, -1e9f },
+        { -1.0, true, 0.0f, 1e9f },
+        { 2.0, true, 0.5f, 1e9f },
+        { 10.0, true, 0.0f, 1e9f },
+        { 0.2, false, 0.0f, 100.0f },
+        { 1.5, false, 0.35f, 499.0f },
+        { 3.5, false, 1.0f, 1240.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (mgui::sweepPosition (c.clock, c.done, c.progress), c.x) << c.clock << " " << c.done;
@@ -60,8 +69,12 @@ TEST (RollPaintingMath, GridStepKeepsLinesApart)
         float width;
         int step;
     } cases[] = {
-        { 120.0, 12.0, 11.875f, 1 }, { 120.0, 60.0, 2.375f, 4 }, { 120.0, 120.0, 1.1875f, 16 },
-        { 120.0, 23.75, 6.0f, 1 },   { 120.0, 95.0, 1.5f, 4 },   { 60.0, 120.0, 2.375f, 4 },
+        { 120.0, 12.0, 11.875f, 1 },
+        { 120.0, 60.0, 2.375f, 4 },
+        { 120.0, 120.0, 1.1875f, 16 },
+        { 120.0, 23.75, 6.0f, 1 },
+        { 120.0, 95.0, 1.5f, 4 },
+        { 60.0, 120.0, 2.375f, 4 },
     };
     for (const auto& c : cases)
     {
@@ -91,8 +104,14 @@ TEST (RollPaintingMath, ColumnPeakTakesTheLargestOfItsRange)
         int i0, i1;
         float peak;
     } cases[] = {
-        { 0, 2, 0.5f }, { 1, 1, 0.5f }, { 2, 0, 0.2f }, { 0, 5, 0.9f }, { 4, 9, 0.3f },
-        { 5, 7, 0.0f }, { -3, -1, 0.0f }, { -2, 1, 0.1f },
+        { 0, 2, 0.5f },
+        { 1, 1, 0.5f },
+        { 2, 0, 0.2f },
+        { 0, 5, 0.9f },
+        { 4, 9, 0.3f },
+        { 5, 7, 0.0f },
+        { -3, -1, 0.0f },
+        { -2, 1, 0.1f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (mgui::columnPeak (peaks, c.i0, c.i1), c.peak) << c.i0 << ".." << c.i1;
@@ -140,8 +159,12 @@ TEST (RollPaintingMath, NotesGrowWithAnEaseOutOver028Seconds)
     {
         float appear, xs, xe, width;
     } widths[] = {
-        { 1.0f, 400.0f, 600.0f, 198.0f }, { 0.5f, 400.0f, 600.0f, 0.875f * 198.0f }, { 0.0f, 400.0f, 600.0f, 0.0f },
-        { 1.0f, 400.0f, 401.0f, 4.0f },   { 1.0f, 400.0f, 405.9f, 4.0f },            { 1.0f, 400.0f, 406.5f, 4.5f },
+        { 1.0f, 400.0f, 600.0f, 198.0f },
+        { 0.5f, 400.0f, 600.0f, 0.875f * 198.0f },
+        { 0.0f, 400.0f, 600.0f, 0.0f },
+        { 1.0f, 400.0f, 401.0f, 4.0f },
+        { 1.0f, 400.0f, 405.9f, 4.0f },
+        { 1.0f, 400.0f, 406.5f, 4.5f },
     };
     for (const auto& c : widths)
         EXPECT_NEAR (mgui::grownNoteWidth (c.appear, c.xs, c.xe), c.width, 1e-3f) << c.appear << " " << c.xe;
@@ -567,7 +590,7 @@ TEST (RollPainting, SweepLineCrossesWaveformChordStripAndRoll)
             // The 2.4-unit line covers whole pixels at 1 and 1.5, 84 % of one at 0.6.
             EXPECT_GT (minChannel (at (image, 670.0f, y, scale)), scale < 1.0f ? 180 : 225) << y << " scale " << scale;
             EXPECT_GT (mgtest::channelDistance (at (image, 666.5f, y, scale), at (base, 666.5f, y, scale)), 8) << y; // the band
-            EXPECT_GT (mgtest::channelDistance (at (image, 630.0f, y, scale), at (base, 630.0f, y, scale)), 0) << y;  // the trail
+            EXPECT_GT (mgtest::channelDistance (at (image, 630.0f, y, scale), at (base, 630.0f, y, scale)), 0) << y; // the trail
             EXPECT_EQ (at (image, 600.0f, y, scale), at (base, 600.0f, y, scale)) << y;
         }
         EXPECT_EQ (at (image, 670.0f, 805.0f, scale), at (base, 670.0f, 805.0f, scale));

@@ -92,14 +92,13 @@ TEST (TextDrawing, PlainRunsMatchSingleLineTextAtTheRoundedPosition)
     for (float scale : { 1.0f, 1.5f })
         for (const auto& c : cases)
         {
-            const auto ours = renderText ([&] (juce::Graphics& g)
-                                          { mgui::drawText (g, text, 300.4f, 59.6f, font, juce::Colours::white, c.align); }, scale);
-            const auto juces = renderText ([&] (juce::Graphics& g)
-                                           {
-                                               g.setColour (juce::Colours::white);
-                                               g.setFont (font);
-                                               g.drawSingleLineText (text, 300, 60, c.justification);
-                                           }, scale);
+            const auto ours = renderText ([&] (juce::Graphics& g) { mgui::drawText (g, text, 300.4f, 59.6f, font, juce::Colours::white, c.align); }, scale);
+            const auto juces = renderText ([&] (juce::Graphics& g) {
+                g.setColour (juce::Colours::white);
+                g.setFont (font);
+                g.drawSingleLineText (text, 300, 60, c.justification);
+            },
+                                           scale);
             int differing = 0, inked = 0;
             for (int y = 0; y < ours.getHeight(); ++y)
                 for (int x = 0; x < ours.getWidth(); ++x)
@@ -151,12 +150,12 @@ TEST (TextDrawing, DrawsTheFlatSignAndTheCheckMarkWhereTheyStand)
                 {
                     const auto text = run.prefix + juce::String::charToString (run.sign) + run.suffix;
                     const float x = 320.0f, baseline = 80.0f;
-                    const auto image = renderText ([&] (juce::Graphics& g)
-                                                   { mgui::drawText (g, text, x, baseline, font, juce::Colours::white, align); },
+                    const auto image = renderText ([&] (juce::Graphics& g) { mgui::drawText (g, text, x, baseline, font, juce::Colours::white, align); },
                                                    scale);
 
                     const float width = mgui::runWidth (text, font);
-                    const float start = align == 0 ? x : align == 1 ? x - width / 2.0f : x - width;
+                    const float start = align == 0 ? x : align == 1 ? x - width / 2.0f
+                                                                    : x - width;
                     const float signX = start + font.getStringWidthFloat (run.prefix);
                     const float advance = mgui::drawnSignAdvance (run.sign, font);
                     const float cap = font.getAscent() * 0.69f;
@@ -192,10 +191,8 @@ TEST (TextDrawing, NoInkWhereTheFlatWouldStandWithoutIt)
         // A little in from both ends, so that the E's own right edge never counts.
         const juce::Rectangle<float> signArea (signX + 2.0f, 80.0f - 1.15f * cap, mgui::drawnSignAdvance (mgui::flatSign, font) - 2.0f, 1.15f * cap);
 
-        const auto withFlat = renderText ([&] (juce::Graphics& g)
-                                          { mgui::drawText (g, "E" + flat, 100.0f, 80.0f, font, juce::Colours::white, 0); });
-        const auto plain = renderText ([&] (juce::Graphics& g)
-                                       { mgui::drawText (g, "E", 100.0f, 80.0f, font, juce::Colours::white, 0); });
+        const auto withFlat = renderText ([&] (juce::Graphics& g) { mgui::drawText (g, "E" + flat, 100.0f, 80.0f, font, juce::Colours::white, 0); });
+        const auto plain = renderText ([&] (juce::Graphics& g) { mgui::drawText (g, "E", 100.0f, 80.0f, font, juce::Colours::white, 0); });
         EXPECT_GT (mgtest::countPixels (withFlat, signArea, 1.0f, isInk), 20);
         EXPECT_EQ (mgtest::countPixels (plain, signArea, 1.0f, isInk), 0);
     }

@@ -539,13 +539,13 @@ struct ViewCase
 TEST (Tick, ResetViewRoundsUpToWholeBarsOnlyWhenTheLastBarIsFilled)
 {
     const ViewCase cases[] = {
-        { 7.9, 120.0, 8.0 },   // 3.95 bars: 4
-        { 7.5, 120.0, 8.0 },   // 3.75 bars: 4
-        { 6.6, 120.0, 6.6 },   // 3.3 bars: 3 bars are shorter than the sample
-        { 6.7, 120.0, 6.7 },   // exactly 0.35 of the last bar: not rounded up
-        { 0.5, 120.0, 2.0 },   // at least one second of sample, one bar
-        { 5.0, 60.0, 5.0 },    // bars of 4 s: 1.25 bars
-        { 7.0, 60.0, 8.0 },    // 1.75 bars: 2
+        { 7.9, 120.0, 8.0 }, // 3.95 bars: 4
+        { 7.5, 120.0, 8.0 }, // 3.75 bars: 4
+        { 6.6, 120.0, 6.6 }, // 3.3 bars: 3 bars are shorter than the sample
+        { 6.7, 120.0, 6.7 }, // exactly 0.35 of the last bar: not rounded up
+        { 0.5, 120.0, 2.0 }, // at least one second of sample, one bar
+        { 5.0, 60.0, 5.0 },  // bars of 4 s: 1.25 bars
+        { 7.0, 60.0, 8.0 },  // 1.75 bars: 2
     };
     TickRig rig;
     for (const auto& k : cases)
@@ -569,9 +569,9 @@ TEST (Tick, ZoomByKeepsTheCentreWithinItsLimits)
     // An 8 s sample at 120 BPM: bars of 2 s, the longest view 2 + 1.05 x 8 = 10.4 s.
     const ZoomCase cases[] = {
         { 0.0, 8.0, 0.5, 2.0, 4.0 },
-        { 0.0, 8.0, 1.5, 0.0, 10.4 },   // the start would go below 0
+        { 0.0, 8.0, 1.5, 0.0, 10.4 }, // the start would go below 0
         { 0.0, 0.6, 2.0 / 3.0, 0.05, 0.5 },
-        { 6.0, 4.0, 0.5, 7.0, 2.0 },    // the start stops at duration - length / 2
+        { 6.0, 4.0, 0.5, 7.0, 2.0 }, // the start stops at duration - length / 2
         { 7.8, 0.5, 1.0, 7.75, 0.5 },
         { 2.0, 4.0, 1.25, 1.5, 5.0 },
     };
@@ -608,12 +608,12 @@ struct FollowCase
 TEST (Tick, TheViewFollowsThePlayheadWhenItLeavesTheWindow)
 {
     const FollowCase cases[] = {
-        { true, 12.4, 0.0, 12.0 },  // past the end: 0.05 of the view stays before it
-        { true, 4.0, 0.0, 0.0 },    // inside: the view stays
-        { true, 8.0, 0.0, 0.0 },    // on the right edge: still inside
-        { true, 3.0, 10.0, 2.6 },   // before the start
-        { true, 0.1, 5.0, 0.0 },    // never below 0
-        { false, 12.4, 0.0, 0.0 },  // not playing
+        { true, 12.4, 0.0, 12.0 }, // past the end: 0.05 of the view stays before it
+        { true, 4.0, 0.0, 0.0 },   // inside: the view stays
+        { true, 8.0, 0.0, 0.0 },   // on the right edge: still inside
+        { true, 3.0, 10.0, 2.6 },  // before the start
+        { true, 0.1, 5.0, 0.0 },   // never below 0
+        { false, 12.4, 0.0, 0.0 }, // not playing
     };
     TickRig rig;
     rig.loadTone (16.0);

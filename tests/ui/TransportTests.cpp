@@ -216,8 +216,7 @@ TEST (Transport, TheStatusLineIsBrightWithAToastAndDimOtherwise)
 {
     mgtest::EditorRig rig;
     const juce::Rectangle<float> line (948.0f, 902.0f, 280.0f, 22.0f);
-    const auto brightest = [&] (const PaintProbe& probe)
-    {
+    const auto brightest = [&] (const PaintProbe& probe) {
         float best = 0.0f;
         probe.count (line, [&] (juce::Colour c) { best = juce::jmax (best, brightness (c)); return true; });
         return best;
