@@ -18,9 +18,9 @@
 // noise of their 256-term sums and the network's decibel scale magnifies it. The engine sums in
 // a third order of its own, so its distance from the optimised graph is of the same kind: on
 // the windows here it stays within 0.85 of the spread, on others like them it has been seen at
-// up to 1.6 times it, hence the factor 2. The
-// cap keeps that factor from admitting more than ONNX Runtime's own disagreement allows where
-// it agrees within 2e-3. A real fault in an operator moves outputs far more than either.
+// up to 1.6 times it, hence the factor 2. The cap keeps that factor from admitting more than
+// ONNX Runtime's own disagreement allows where it agrees within 2e-3. A real fault in an
+// operator moves outputs far more than either.
 //
 // Usage: node tools/make_reference_outputs.mjs [path/to/nmp.onnx] [output folder]
 // ONNX Runtime comes from the npm package onnxruntime-node (a devDependency); set
